@@ -1,0 +1,129 @@
+// Start-up, the main loop that interleaves integration, plotting and input, and the exits.
+#include "app/program.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/trace.h"
+#include "display/axes.h"
+#include "interaction/menu.h"
+#include "interaction/mouse_pick.h"
+#include "model/integrator.h"
+#include "model/state.h"
+#include "platform/platform.h"
+
+const TraceSink* trace = nullptr;
+
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+constexpr int kPointColor = 12;
+
+// Text mode report of a failed graphics start, then one key; a failure ends with code 1.
+[[noreturn]] void ReportGraphicsFailure(std::int16_t result) {
+  WriteText("Graphics ERROR!!! (" + std::to_string(result) + ")");
+  WriteLn();
+  WriteText(GraphErrorMsg(result));
+  WriteLn();
+  ReadKey();
+  Halt(1);
+}
+
+void SetDefaults() {
+  state.Sx = 120;
+  state.Sy = 45;
+  state.X0 = 0;
+  state.Y0 = 0;
+  state.Step = 5e-14L;
+  state.EpsilonX = 0.0005L;
+  state.EpsilonY = 0.0005L;
+  state.K = 2;
+}
+
+// Nearest integer, halves to even, when it fits a signed 32-bit value.
+inline bool NearestInt32(Real value, std::int32_t& out) {
+  const Real n = std::rint(value);
+  if (!(n >= -2147483648.0L && n <= 2147483647.0L)) return false;  // also rejects NaN
+  out = static_cast<std::int32_t>(n);
+  return true;
+}
+
+[[noreturn]] void MainLoop() {
+  for (;;) {
+    state.X = state.X0;
+    state.Y = state.Y0;
+    if (trace) trace->restart(state.X0, state.Y0);
+    for (;;) {
+      IntegrateStep();
+      if (trace) trace->step(state.X, state.Y, state.Step);
+      PlotPoint(state.X, state.Y);
+      if (MouseButtons() != 0) {
+        PickStartPoint();
+        break;
+      }
+      if (KeyPressed()) {
+        if (ReadKey() == kEsc) QuitWithBeep();
+        // The key only opens the menu; one key left waiting when it closes is dropped too.
+        EditParameters();
+        if (KeyPressed()) ReadKey();
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void PlotPoint(Real x, Real y) {
+  std::int32_t nx, ny;
+  if (!NearestInt32(state.Sx * x, nx) || !NearestInt32(state.Sy * y, ny)) return;
+  const long long column = static_cast<long long>(nx) + 320;
+  const long long row = 240 - static_cast<long long>(ny);
+  if (column >= 0 && column <= 639 && row >= 0 && row <= 479) {
+    PutPixel(static_cast<int>(column), static_cast<int>(row), kPointColor);
+  }
+}
+
+void QuitWithBeep() {
+  CloseGraph();
+  FreeMem(state.PanelBackup, static_cast<std::uint16_t>(state.PanelBackupSize & 0xFFFF));
+  state.PanelBackup = nullptr;
+  Sound(160);
+  Delay(100);
+  NoSound();
+  Halt(0);
+}
+
+void RunProgram() {
+  // A run that a runner ends from outside (the script ran out) still releases the backup.
+  struct BackupGuard {
+    ~BackupGuard() {
+      if (state.PanelBackup) FreeMem(state.PanelBackup, static_cast<std::uint16_t>(state.PanelBackupSize & 0xFFFF));
+      state.PanelBackup = nullptr;
+    }
+  } guard;
+  state.PanelBackup = nullptr;
+  try {
+    std::int16_t driver = 0;
+    std::int16_t mode = 0;
+    InitGraph(driver, mode, "");
+    const auto result = static_cast<std::int16_t>(GraphResult());
+    if (result != grOk) ReportGraphicsFailure(result);
+    SetDefaults();
+    state.PanelBackupSize = static_cast<std::int32_t>(ImageSize(160, 160, 480, 360) & 0xFFFF);
+    if (MemAvail() < state.PanelBackupSize) {
+      // Said on the text screen and ended with code 1: a silent success would hide it.
+      CloseGraph();
+      WriteText("Not enough memory: the plot needs " + std::to_string(state.PanelBackupSize) +
+                " bytes to save the screen under the panel");
+      WriteLn();
+      Halt(1);
+    }
+    state.PanelBackup = GetMem(static_cast<std::uint16_t>(state.PanelBackupSize & 0xFFFF));
+    DrawAxes();
+    MouseReset();
+    MainLoop();
+  } catch (const QuitRequest&) {
+    QuitWithBeep();
+  }
+}

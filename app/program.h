@@ -1,0 +1,13 @@
+// Start-up, the main loop and the orderly exit.
+#pragma once
+
+#include <cstdint>
+
+// The whole program: start-up, then the main loop until an exit ends it.
+void RunProgram();
+
+// Leaves graphics, releases the panel backup, beeps 160 Hz for 100 ms and ends with code 0.
+[[noreturn]] void QuitWithBeep();
+
+// Plots one phase point through the screen mapping, light red, when its pixel is on screen.
+void PlotPoint(long double x, long double y);

@@ -1,0 +1,3 @@
+#include "interaction/menu.h"
+
+void EditParameters() {}

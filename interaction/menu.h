@@ -1,0 +1,4 @@
+// The parameter menu over the plot.
+#pragma once
+
+void EditParameters();

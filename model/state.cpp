@@ -1,0 +1,3 @@
+#include "model/state.h"
+
+ProgramState state;

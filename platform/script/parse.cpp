@@ -1,0 +1,178 @@
+// The script language: one command a line (run, type, key, mouse, break), '#' comments.
+#include <charconv>
+#include <map>
+
+#include "platform/cp866.h"
+#include "platform/script/script.h"
+
+namespace script {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !IsBlank(text[i])) ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+// A decimal count; false with a message when it is not one or lies outside [low, high].
+bool Number(std::string_view word, std::uint64_t low, std::uint64_t high, const char* what, std::uint64_t& out,
+            std::string& message) {
+  const bool digits = !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
+  const bool negative = word.size() > 1 && word[0] == '-' && word.find_first_not_of("0123456789", 1) == std::string_view::npos;
+  if (!digits && !negative) {
+    message = std::string(what) + " must be a number, not '" + std::string(word) + "'";
+    return false;
+  }
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), out);
+  if (negative || error != std::errc() || end != word.data() + word.size() || out < low || out > high) {
+    message = std::string(what) + " " + std::string(word) + " is out of range (" + std::to_string(low) + " to " +
+              std::to_string(high) + ")";
+    return false;
+  }
+  return true;
+}
+
+const std::map<std::string_view, std::string>& KeyNames() {
+  static const std::map<std::string_view, std::string> names = [] {
+    std::map<std::string_view, std::string> m = {
+        {"Esc", "\x1B"}, {"Enter", "\r"}, {"Backspace", "\b"}, {"Tab", "\t"}, {"Space", " "},
+    };
+    static const char* const function[12] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+    for (int i = 0; i < 10; ++i) m[function[i]] = std::string{'\0', static_cast<char>(59 + i)};
+    m["F11"] = std::string{'\0', static_cast<char>(133)};
+    m["F12"] = std::string{'\0', static_cast<char>(134)};
+    const std::pair<const char*, int> extended[] = {{"Home", 71}, {"Up", 72},    {"PgUp", 73}, {"Left", 75}, {"Right", 77},
+                                                    {"End", 79},  {"Down", 80}, {"PgDn", 81}, {"Ins", 82},  {"Del", 83}};
+    for (const auto& [name, scan] : extended) m[name] = std::string{'\0', static_cast<char>(scan)};
+    return m;
+  }();
+  return names;
+}
+
+// Names the first character of a text that code page 866 lacks, for the message.
+std::string FirstBadCharacter(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    bool wellFormed = i + length <= text.size() && (lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4));
+    for (std::size_t k = 1; wellFormed && k < length; ++k) wellFormed = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (!wellFormed) return "the text is not valid UTF-8";
+    const std::string_view character = text.substr(i, length);
+    if (!cp866::FromUtf8(character)) return "the character '" + std::string(character) + "' is not in code page 866";
+    i += length;
+  }
+  return "the text is not valid UTF-8";
+}
+
+bool ParseLine(std::string_view text, Line& line, std::string& message) {
+  std::size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  text.remove_prefix(start);
+  if (text.substr(0, 4) == "type" && (text.size() == 4 || IsBlank(text[4]))) {
+    if (text.size() == 4) {
+      message = "type needs a text after one blank";
+      return false;
+    }
+    const auto codes = cp866::FromUtf8(text.substr(5));
+    if (!codes) {
+      message = FirstBadCharacter(text.substr(5));
+      return false;
+    }
+    line.kind = Line::Type;
+    line.codes = *codes;
+    return true;
+  }
+  const std::vector<std::string_view> words = Words(text);
+  const std::string_view command = words[0];
+  const std::size_t arguments = words.size() - 1;
+  auto expect = [&](std::size_t count, const char* usage) {
+    if (arguments == count) return true;
+    message = std::string(arguments < count ? "missing argument" : "too many arguments") + ": " + usage;
+    return false;
+  };
+  std::uint64_t value = 0;
+  if (command == "run") {
+    if (!expect(1, "run N") || !Number(words[1], 0, UINT64_MAX, "N", value, message)) return false;
+    line.kind = Line::Run;
+    line.polls = value;
+    return true;
+  }
+  if (command == "break") {
+    if (!expect(0, "break")) return false;
+    line.kind = Line::Break;
+    return true;
+  }
+  if (command == "mouse") {
+    if (!expect(3, "mouse B COL ROW")) return false;
+    std::uint64_t b = 0, col = 0, row = 0;
+    if (!Number(words[1], 0, 7, "B", b, message) || !Number(words[2], 0, 639, "COL", col, message) ||
+        !Number(words[3], 0, 479, "ROW", row, message)) {
+      return false;
+    }
+    line.kind = Line::Mouse;
+    line.buttons = static_cast<std::uint16_t>(b);
+    line.column = static_cast<std::uint16_t>(col);
+    line.row = static_cast<std::uint16_t>(row);
+    return true;
+  }
+  if (command == "key") {
+    if (arguments == 0) {
+      message = "missing argument: key K ...";
+      return false;
+    }
+    line.kind = Line::Key;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      const std::string_view word = words[i];
+      if (word.find_first_not_of("-0123456789") == std::string_view::npos) {
+        if (!Number(word, 0, 255, "key code", value, message)) return false;
+        line.codes.push_back(static_cast<char>(value));
+        continue;
+      }
+      const auto found = KeyNames().find(word);
+      if (found == KeyNames().end()) {
+        message = "unknown key name '" + std::string(word) + "'";
+        return false;
+      }
+      line.codes += found->second;
+    }
+    return true;
+  }
+  message = "unknown command '" + std::string(command) + "'";
+  return false;
+}
+
+}  // namespace
+
+bool Parse(std::string_view text, std::vector<Line>& lines, ParseError& error) {
+  lines.clear();
+  int number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t end = text.find('\n');
+    std::string_view raw = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    const std::size_t first = raw.find_first_not_of(" \t");
+    if (first == std::string_view::npos || raw[first] == '#') continue;
+    Line line{};
+    line.number = number;
+    std::string message;
+    if (!ParseLine(raw, line, message)) {
+      error = {number, message};
+      return false;
+    }
+    lines.push_back(std::move(line));
+  }
+  return true;
+}
+
+}  // namespace script

@@ -1,0 +1,136 @@
+// Scripted backend: input from a parsed script, a clock counted in mouse button polls, no
+// window, no sound. A poll costs a counter decrement, so the main loop runs at full speed.
+#include "platform/script/script.h"
+
+#include <charconv>
+
+#include "platform/backend.h"
+#include "platform/cp866.h"
+#include "platform/platform.h"
+
+namespace script {
+namespace {
+
+struct ScriptEnd {};
+
+const std::vector<Line>* lines = nullptr;
+std::size_t current = 0;   // index of the line being run; lines->size() when all are done
+std::uint64_t owed = 0;    // polls the current line still takes
+std::uint16_t buttons = 0, column = 0, row = 0;
+std::optional<int> graphicsError;
+std::uint64_t polls = 0;
+
+// Carries out a line that is done at once; returns whether it queued a key or a break.
+bool Apply(const Line& line) {
+  switch (line.kind) {
+    case Line::Type:
+    case Line::Key:
+      for (const char c : line.codes) platform::PushKey(static_cast<std::uint8_t>(c));
+      return !line.codes.empty();
+    case Line::Break:
+      platform::NoteBreak();
+      return true;
+    case Line::Mouse:
+      buttons = line.buttons;
+      column = line.column;
+      row = line.row;
+      return false;
+    case Line::Run:
+      return false;
+  }
+  return false;
+}
+
+// Reaches line i and every line after it that is done at once.
+void Reach(std::size_t i) {
+  for (; i < lines->size(); ++i) {
+    const Line& line = (*lines)[i];
+    if (line.kind == Line::Mouse) {
+      Apply(line);
+      current = i;
+      owed = 1;
+      return;
+    }
+    if (line.kind == Line::Run && line.polls > 0) {
+      current = i;
+      owed = line.polls;
+      return;
+    }
+    Apply(line);
+  }
+  current = lines->size();
+}
+
+[[noreturn]] void EndOfScript() {
+  platform::LogEvent("end-of-script");
+  throw ScriptEnd{};
+}
+
+}  // namespace
+
+std::uint64_t PollCount() { return polls; }
+
+Outcome Run(const std::vector<Line>& script, const Options& options, void (*program)(), std::vector<std::string>* log) {
+  platform::ResetServices();
+  platform::AttachEventLog(log);
+  platform::SetFreeMemory(options.freeMemory);
+  graphicsError = options.graphicsError;
+  lines = &script;
+  buttons = column = row = 0;
+  owed = 0;
+  polls = 0;
+  Outcome outcome{0, false};
+  try {
+    Reach(0);
+    program();
+  } catch (const ProgramExit& exit) {
+    outcome.exitCode = exit.code;
+  } catch (const ScriptEnd&) {
+    outcome.scriptEnded = true;
+  }
+  platform::AttachEventLog(nullptr);
+  lines = nullptr;
+  return outcome;
+}
+
+}  // namespace script
+
+namespace backend {
+
+using namespace script;
+
+int OpenGraphics() { return graphicsError.value_or(grOk); }
+void CloseGraphics() {}
+
+std::uint16_t PollButtons() {
+  if (current >= lines->size()) EndOfScript();
+  ++polls;
+  const std::uint16_t state = buttons;
+  if (--owed == 0) Reach(current + 1);
+  return state;
+}
+
+std::uint16_t MouseColumn() { return column; }
+std::uint16_t MouseRow() { return row; }
+void ShowCursor(bool) {}
+
+// A key read finds nothing queued: the current line ends now, and the following lines are
+// done at once until one queues a key code or a break.
+void WaitForKey() {
+  if (current >= lines->size()) EndOfScript();
+  for (std::size_t i = current + 1; i < lines->size(); ++i) {
+    if (Apply((*lines)[i])) {
+      Reach(i + 1);
+      return;
+    }
+  }
+  current = lines->size();
+  EndOfScript();
+}
+
+void PollKeys() {}
+void ToneOn(unsigned) {}
+void ToneOff() {}
+void Sleep(unsigned) {}
+
+}  // namespace backend

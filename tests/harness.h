@@ -1,0 +1,44 @@
+// Runs the real program on the scripted backend and keeps what a user would see.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/real.h"
+
+struct TracePoint {
+  bool restart;  // a restart line: (x, y) is (X0, Y0)
+  Real x, y, step;
+};
+
+struct RunResult {
+  int exitCode = 0;
+  bool scriptEnded = false;
+  std::vector<std::string> log;
+  std::vector<TracePoint> trace;
+  std::vector<std::uint8_t> pixels;  // 640x480 palette indices at the end of the run
+  int background = 0;
+
+  int Pixel(int x, int y) const { return pixels[y * 640 + x]; }
+  // Log lines that start with the prefix, in order.
+  std::vector<std::string> Events(const std::string& prefix) const;
+  // The accepted points, without restarts.
+  std::vector<TracePoint> Steps() const;
+};
+
+struct RunOptions {
+  std::optional<std::int32_t> freeMemory;
+  std::optional<int> graphicsError;
+};
+
+// Fails the calling test (and returns an empty result) when the script does not parse.
+RunResult RunVdp(const std::string& script, const RunOptions& options = {});
+
+// Runs a shell command, returning its exit status and what it wrote on stdout and stderr.
+struct CommandResult {
+  int status;
+  std::string out, err;
+};
+CommandResult RunCommand(const std::string& command);

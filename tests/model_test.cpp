@@ -1,0 +1,142 @@
+// The integrator against the behaviour the scheme must show from known states.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "model/integrator.h"
+#include "model/state.h"
+
+namespace {
+
+std::string Digits(Real value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.20Le", value);
+  return text;
+}
+
+// The start-up state of the program, with the point at the origin.
+void StartUpState(Real x = 0, Real y = 0) {
+  state.K = 2;
+  state.EpsilonX = 0.0005L;
+  state.EpsilonY = 0.0005L;
+  state.Step = 5e-14L;
+  state.X = x;
+  state.Y = y;
+}
+
+}  // namespace
+
+TEST(Constants, AreTheRealsTheirDecimalsName) {
+  EXPECT_EQ(Digits(5e-14L), "4.99999999999999999995e-14");
+  EXPECT_EQ(Digits(StepResetValue()), "9.99999999999999999923e-34");
+  // One unit in the last place below the Real nearest to 1e-33.
+  EXPECT_EQ(StepResetValue(), std::nextafter(1e-33L, 0.0L));
+  EXPECT_EQ(BitsOf(StepResetValue()), (RealBits{0x3F91, 0xA6274BBDD0FADD61}));
+}
+
+TEST(RightHandSides, TakeTheOtherCoordinateFirst) {
+  state.K = 2;
+  EXPECT_EQ(RhsX(3, 5), 3);
+  // K·y·(1 − x²) − x at x = 3, y = 5: 2·5·(1 − 9) − 3
+  EXPECT_EQ(RhsY(3, 5), -83);
+  state.K = 0;
+  EXPECT_EQ(RhsY(0.25L, 7), -0.25L);
+}
+
+TEST(IntegrateStep, FirstCallFromTheStartUpStateLeavesTheOrigin) {
+  StartUpState();
+  IntegrateStep();
+  EXPECT_EQ(state.Step, 2 * 5e-14L);  // one trial, then a doubling
+  // X = Step²/2 and Y = −5.000000000000833e-27, to rounding.
+  EXPECT_NEAR(static_cast<double>(state.X / 5e-27L), 1.0, 1e-15);
+  EXPECT_NEAR(static_cast<double>(state.Y / -5.000000000000833e-27L), 1.0, 1e-15);
+}
+
+TEST(IntegrateStep, DoublesOnEachOfTheFirst39CallsThenHolds) {
+  StartUpState();
+  for (int call = 1; call <= 39; ++call) {
+    IntegrateStep();
+    ASSERT_EQ(state.Step, std::ldexp(5e-14L, call)) << "call " << call;
+  }
+  IntegrateStep();
+  EXPECT_EQ(state.Step, std::ldexp(5e-14L, 39));
+}
+
+TEST(IntegrateStep, NegativeKComesToRestWhereTheXIncrementVanishes) {
+  StartUpState();
+  state.K = -1;
+  for (int call = 0; call < 2000; ++call) IntegrateStep();
+  const Real restX = state.X, restY = state.Y;
+  EXPECT_EQ(state.Step, std::ldexp(5e-14L, 40));
+  EXPECT_EQ(restY, -state.Step / 2);
+  EXPECT_NEAR(static_cast<double>(restX), -0.000272704, 1e-9);
+  IntegrateStep();
+  EXPECT_EQ(state.X, restX);
+  EXPECT_EQ(state.Y, restY);
+}
+
+TEST(IntegrateStep, KZeroRunsClockwiseNearTheUnitCircle) {
+  StartUpState(1, 0);
+  state.K = 0;
+  IntegrateStep();
+  EXPECT_LT(state.Y, 0);  // from (1, 0) clockwise means downwards
+  for (int call = 0; call < 5000; ++call) {
+    IntegrateStep();
+    ASSERT_NEAR(static_cast<double>(state.X * state.X + state.Y * state.Y), 1.0, 1e-2) << "call " << call;
+  }
+}
+
+TEST(IntegrateStep, ZeroToleranceHoldsThePointVisiblyStill) {
+  StartUpState(1, 1);
+  state.EpsilonX = 0;
+  IntegrateStep();
+  // 19 halvings, then the y-estimate doubles once.
+  EXPECT_EQ(state.Step, std::ldexp(5e-14L, -18));
+  EXPECT_GT(state.X, 1);
+  EXPECT_LT(state.Y, 1);
+  EXPECT_NEAR(static_cast<double>(state.X - 1), 2.2e-19, 0.1e-19);
+  EXPECT_NEAR(static_cast<double>(1 - state.Y), 2.2e-19, 0.1e-19);
+  for (int call = 0; call < 100; ++call) {
+    IntegrateStep();
+    ASSERT_EQ(state.Step, std::ldexp(5e-14L, -18));
+  }
+  EXPECT_LT(state.X - 1, 1e-16);
+}
+
+TEST(IntegrateStep, NegativeToleranceHalvesToZeroAndRestartsFromTheResetValue) {
+  StartUpState();
+  state.EpsilonX = -1;
+  IntegrateStep();
+  // At the origin the y-estimate passes the doubling test.
+  EXPECT_EQ(state.Step, 2 * StepResetValue());
+  for (int call = 0; call < 3; ++call) {
+    IntegrateStep();
+    EXPECT_TRUE(state.Step == StepResetValue() || state.Step == 2 * StepResetValue());
+  }
+}
+
+TEST(IntegrateStep, EstimateEqualToToleranceNeitherHalvesNorDoubles) {
+  // With a step this small neither coordinate moves in the rounding of Real, so both
+  // estimates are exactly 0 and equal their tolerances of 0.
+  StartUpState(1, 1);
+  state.K = 0;
+  state.EpsilonX = 0;
+  state.EpsilonY = 0;
+  state.Step = 1e-30L;
+  IntegrateStep();
+  EXPECT_EQ(state.Step, 1e-30L);
+  EXPECT_EQ(state.X, 1);
+  EXPECT_EQ(state.Y, 1);
+}
+
+TEST(IntegrateStep, HugeTolerancesNeverLetStepOverflow) {
+  StartUpState(0.5L, 0.5L);
+  state.EpsilonX = std::numeric_limits<Real>::max();
+  state.EpsilonY = std::numeric_limits<Real>::max();
+  for (int call = 0; call < 20000; ++call) {
+    IntegrateStep();
+    ASSERT_TRUE(std::isfinite(state.Step) && state.Step > 0) << "call " << call;
+  }
+}
