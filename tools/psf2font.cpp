@@ -1,0 +1,209 @@
+// psf2font INPUT.psf[.gz] OUTPUT.cpp
+//
+// Builds the program's 8x8 screen font from a PSF1 console font with a Unicode table: for every
+// code page 866 byte it takes the font's glyph for the character that byte shows
+// (cp866::GlyphUnicode) and writes the table kFont8x8 declared in platform/font.h.
+//
+// PSF1 layout: magic 0x36 0x04, a mode byte (0x01: 512 glyphs instead of 256, 0x02 / 0x04: a
+// Unicode table follows), the glyph height in bytes; then the glyphs, one byte per row with bit 7
+// leftmost; then, per glyph, its 16-bit little-endian code points, where 0xFFFE starts the
+// multi-character sequences and 0xFFFF ends the glyph's list.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "platform/cp866.h"
+
+namespace {
+
+constexpr int kRows = 8;
+
+struct Psf1Font {
+  std::vector<std::vector<unsigned char>> glyphs;  // kRows bytes each
+  std::map<char32_t, std::size_t> glyphOf;         // first glyph listing the code point
+};
+
+// Bytes whose character this tool accepts under a second code point when the font lacks the
+// first. The console fonts draw the PC pointer triangles of 0x10 / 0x11 and list them under
+// U+25B6 / U+25C0 (black right / left-pointing triangle) rather than U+25BA / U+25C4
+// (black right / left-pointing pointer); on a text screen the two are the same symbol.
+struct Fallback {
+  unsigned char byte;
+  char32_t code;
+};
+constexpr Fallback kFallbacks[] = {
+    {0x10, 0x25B6},
+    {0x11, 0x25C0},
+};
+
+std::string Hex(unsigned value, int digits) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
+  return buffer;
+}
+
+std::string CodePoint(char32_t code) { return "U+" + Hex(code, 4); }
+
+std::vector<unsigned char> ReadGzip(const std::string& path) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+  }
+  std::vector<unsigned char> data;
+  unsigned char buffer[16384];
+  for (;;) {
+    const int n = gzread(file, buffer, sizeof buffer);
+    if (n < 0) {
+      int code = 0;
+      const std::string message = gzerror(file, &code);
+      gzclose(file);
+      throw std::runtime_error("cannot read " + path + ": " + message);
+    }
+    if (n == 0) break;
+    data.insert(data.end(), buffer, buffer + n);
+  }
+  gzclose(file);
+  return data;
+}
+
+Psf1Font ParsePsf1(const std::vector<unsigned char>& data, const std::string& path) {
+  if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04) {
+    throw std::runtime_error(path + " is not a PSF1 font");
+  }
+  const unsigned mode = data[2];
+  const unsigned height = data[3];
+  if (height != kRows) {
+    throw std::runtime_error(path + " has 8x" + std::to_string(height) +
+                             " glyphs; an 8x8 font is needed");
+  }
+  if ((mode & 0x06) == 0) throw std::runtime_error(path + " has no Unicode table");
+  const std::size_t count = (mode & 0x01) ? 512 : 256;
+  const std::size_t glyphBytes = count * height;
+  if (data.size() < 4 + glyphBytes) throw std::runtime_error(path + " is truncated (glyphs)");
+
+  Psf1Font font;
+  for (std::size_t g = 0; g < count; ++g) {
+    const auto first = data.begin() + 4 + static_cast<std::ptrdiff_t>(g * height);
+    font.glyphs.emplace_back(first, first + height);
+  }
+
+  std::size_t pos = 4 + glyphBytes;
+  for (std::size_t g = 0; g < count; ++g) {
+    bool inSequences = false;
+    for (;;) {
+      if (pos + 2 > data.size()) {
+        throw std::runtime_error(path + " is truncated (Unicode table, glyph " +
+                                 std::to_string(g) + ")");
+      }
+      const char32_t code = data[pos] | (data[pos + 1] << 8);
+      pos += 2;
+      if (code == 0xFFFF) break;
+      if (code == 0xFFFE) {
+        inSequences = true;  // only single code points name a glyph on their own
+        continue;
+      }
+      if (!inSequences) font.glyphOf.emplace(code, g);
+    }
+  }
+  return font;
+}
+
+std::optional<std::size_t> Find(const Psf1Font& font, char32_t code) {
+  const auto it = font.glyphOf.find(code);
+  if (it == font.glyphOf.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<char32_t> FallbackFor(unsigned char byte) {
+  for (const Fallback& f : kFallbacks) {
+    if (f.byte == byte) return f.code;
+  }
+  return std::nullopt;
+}
+
+void WriteTable(const std::string& path, const std::string& sourceName,
+                const std::vector<std::vector<unsigned char>>& table,
+                const std::vector<std::string>& notes) {
+  // Written beside the target and renamed, so a failed run never leaves a half table behind.
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + temporary);
+    out << "// Generated by psf2font from " << sourceName << "; do not edit.\n"
+        << "// kFont8x8[byte][row]: row 0 at the top, bit 7 the leftmost pixel.\n\n"
+        << "extern const unsigned char kFont8x8[256][8] = {\n";
+    for (std::size_t b = 0; b < table.size(); ++b) {
+      out << "    {";
+      for (int r = 0; r < kRows; ++r) out << (r ? ", " : "") << "0x" << Hex(table[b][r], 2);
+      out << "},  // 0x" << Hex(static_cast<unsigned>(b), 2) << ' ' << notes[b] << '\n';
+    }
+    out << "};\n";
+    if (!out.flush()) throw std::runtime_error("cannot write " + temporary);
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary);
+    throw std::runtime_error("cannot write " + path + ": " + error.message());
+  }
+}
+
+int Run(const std::string& input, const std::string& output) {
+  const Psf1Font font = ParsePsf1(ReadGzip(input), input);
+
+  std::vector<std::vector<unsigned char>> table(256, std::vector<unsigned char>(kRows, 0));
+  std::vector<std::string> notes(256);
+  notes[0] = "blank";
+  int missing = 0;
+  for (int b = 1; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    const char32_t wanted = cp866::GlyphUnicode(byte);
+    std::optional<std::size_t> glyph = Find(font, wanted);
+    notes[b] = CodePoint(wanted);
+    if (!glyph) {
+      if (const std::optional<char32_t> substitute = FallbackFor(byte)) {
+        glyph = Find(font, *substitute);
+        if (glyph) {
+          notes[b] = CodePoint(*substitute) + " (the font has no " + CodePoint(wanted) + ")";
+        }
+      }
+    }
+    if (!glyph) {
+      std::fprintf(stderr, "psf2font: %s has no glyph for byte 0x%02X (%s)\n", input.c_str(), b,
+                   CodePoint(wanted).c_str());
+      ++missing;
+      continue;
+    }
+    table[b] = font.glyphs[*glyph];
+  }
+  if (missing > 0) return EXIT_FAILURE;
+
+  WriteTable(output, std::filesystem::path(input).filename().string(), table, notes);
+  return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: psf2font INPUT.psf.gz OUTPUT.cpp\n");
+    return EXIT_FAILURE;
+  }
+  try {
+    return Run(argv[1], argv[2]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "psf2font: %s\n", e.what());
+    return EXIT_FAILURE;
+  }
+}
