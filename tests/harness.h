@@ -29,8 +29,8 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::optional<std::int32_t> freeMemory;
-  std::optional<int> graphicsError;
+  std::optional<std::int32_t> freeMemory = std::nullopt;
+  std::optional<int> graphicsError = std::nullopt;
 };
 
 // Fails the calling test (and returns an empty result) when the script does not parse.

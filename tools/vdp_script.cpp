@@ -81,16 +81,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Every output must be writable before anything runs. The picture is only checked here
-  // (appending changes nothing), since it is not written when graphics never start.
-  bool pngExisted = false;
-  for (Output* out : {&png, &traceOut, &logOut}) {
-    if (!out->path) continue;
-    if (out == &png) pngExisted = access(out->path, F_OK) == 0;
-    out->file = std::fopen(out->path, out == &png ? "ab" : "wb");
-    if (!out->file) return Fail(std::string("cannot write ") + out->path + ": " + std::strerror(errno));
-  }
-
   std::string text;
   const bool fromStdin = !scriptPath || std::strcmp(scriptPath, "-") == 0;
   const std::string scriptName = fromStdin ? "stdin" : scriptPath;
@@ -107,8 +97,23 @@ int main(int argc, char** argv) {
     return Fail(scriptName + ":" + std::to_string(error.line) + ": " + error.message);
   }
 
+  // Every output must be writable before anything runs. The picture is only checked here
+  // (appending changes nothing), since it is not written when graphics never start.
+  bool pngExisted = false;
+  for (Output* out : {&png, &traceOut, &logOut}) {
+    if (!out->path) continue;
+    if (out == &png) pngExisted = access(out->path, F_OK) == 0;
+    out->file = std::fopen(out->path, out == &png ? "ab" : "wb");
+    if (!out->file) {
+      const std::string reason = std::strerror(errno);
+      if (png.file && !pngExisted) std::remove(png.path);
+      return Fail(std::string("cannot write ") + out->path + ": " + reason);
+    }
+  }
+
   if (traceOut.file) {
     traceFile = traceOut.file;
+    std::setvbuf(traceFile, nullptr, _IOFBF, 1 << 20);
     trace = &kTraceToFile;
   }
   std::vector<std::string> log;
