@@ -1,7 +1,6 @@
 // Start-up, the main loop that interleaves integration, plotting and input, and the exits.
 #include "app/program.h"
 
-#include <cmath>
 #include <string>
 
 #include "app/trace.h"
@@ -40,11 +39,16 @@ void SetDefaults() {
   state.K = 2;
 }
 
-// Nearest integer, halves to even, when it fits a signed 32-bit value.
+// Nearest integer, halves to even, when it fits a signed 32-bit value. Adding and removing
+// 1.5·2^63 leaves no fraction bits in a Real, so the sum is rounded to an integer by the
+// ordinary ties-to-even addition; the integral result then converts exactly via double,
+// which avoids switching the x87 rounding mode on every point.
 inline bool NearestInt32(Real value, std::int32_t& out) {
-  const Real n = std::rint(value);
-  if (!(n >= -2147483648.0L && n <= 2147483647.0L)) return false;  // also rejects NaN
-  out = static_cast<std::int32_t>(n);
+  constexpr Real kRoundingBias = 0x1.8p63L;
+  if (!(value > -2147483649.0L && value < 2147483648.0L)) return false;  // also rejects NaN
+  const Real n = (value + kRoundingBias) - kRoundingBias;
+  if (n < -2147483648.0L || n > 2147483647.0L) return false;
+  out = static_cast<std::int32_t>(static_cast<double>(n));
   return true;
 }
 
