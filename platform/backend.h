@@ -45,6 +45,7 @@ extern bool screenChanged;
 // Every visible event, one line each, in order; recorded only while a log is attached.
 void AttachEventLog(std::vector<std::string>* log);
 void LogEvent(std::string line);
+bool Logging();
 
 // What MemAvail reports instead of the machine's free memory.
 void SetFreeMemory(std::optional<std::int32_t> bytes);

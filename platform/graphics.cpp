@@ -192,7 +192,7 @@ void OutTextXY(int x, int y, std::string_view text) {
     }
   }
   platform::screenChanged = true;
-  platform::LogEvent("text " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(drawColor) + " " +
+  if (platform::Logging()) platform::LogEvent("text " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(drawColor) + " " +
                      cp866::ToUtf8(text));
 }
 

@@ -46,6 +46,8 @@ bool KeyWaiting() { return !keys.empty() || breakNoted; }
 
 void AttachEventLog(std::vector<std::string>* log) { eventLog = log; }
 
+bool Logging() { return eventLog != nullptr; }
+
 void LogEvent(std::string line) {
   if (eventLog) eventLog->push_back(std::move(line));
 }
