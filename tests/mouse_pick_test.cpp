@@ -95,3 +95,13 @@ TEST(MousePick, AScriptThatRunsOutDuringThePickEndsTheRun) {
   EXPECT_TRUE(run.scriptEnded);
   EXPECT_EQ(run.log[run.log.size() - 2], "cursor-on");
 }
+
+TEST(MousePick, ANegativeScaleTurnsTheSignOfItsCoordinate) {
+  const RunResult run = RunVdp(
+      "run 5\ntype s\ntype s\ntype -120\nkey Enter\nkey Esc\nrun 5\n"
+      "mouse 1 5 5\nmouse 0 5 5\nmouse 1 200 300\nmouse 0 200 300\nrun 3\n");
+  const auto picks = Picks(run);
+  ASSERT_EQ(picks.size(), 2u);  // the menu's restart, then the pick's
+  EXPECT_EQ(picks[1].first, 1);
+  EXPECT_EQ(BitsOf(picks[1].second), BitsOf(-60.0L / 45));
+}
