@@ -10,7 +10,8 @@
 using Real = long double;
 
 static_assert(std::numeric_limits<Real>::is_iec559 && std::numeric_limits<Real>::digits == 64 &&
-                  std::numeric_limits<Real>::max_exponent == 16384 && std::numeric_limits<Real>::has_denorm == std::denorm_present,
+                  std::numeric_limits<Real>::max_exponent == 16384 &&
+                  std::numeric_limits<Real>::has_denorm == std::denorm_present,
               "Real must be the x87 80-bit extended format: build for x86 or x86-64 with g++ or clang");
 
 // Builds a Real from its sign-and-biased-exponent word and its 64-bit significand

@@ -75,8 +75,7 @@ constexpr std::array<Entry, kReverseSize> MakeReverse() {
   for (int b = 0x80; b <= 0xFF; ++b) entries[n++] = {kText[b], static_cast<unsigned char>(b)};
   for (int b = 0x01; b <= 0x1F; ++b) entries[n++] = {Glyph(b), static_cast<unsigned char>(b)};
   entries[n++] = {Glyph(0x7F), 0x7F};
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.code < b.code; });
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.code < b.code; });
   return entries;
 }
 
@@ -89,13 +88,12 @@ constexpr bool ReverseIsUnambiguous() {
   }
   return true;
 }
-static_assert(ReverseIsUnambiguous(),
-              "every non-ASCII character must stand for exactly one byte");
+static_assert(ReverseIsUnambiguous(), "every non-ASCII character must stand for exactly one byte");
 
 std::optional<unsigned char> ByteOf(char32_t code) {
   if (code < 0x80) return static_cast<unsigned char>(code);
-  const auto it = std::lower_bound(kReverse.begin(), kReverse.end(), code,
-                                   [](const Entry& e, char32_t c) { return e.code < c; });
+  const auto it =
+      std::lower_bound(kReverse.begin(), kReverse.end(), code, [](const Entry& e, char32_t c) { return e.code < c; });
   if (it == kReverse.end() || it->code != code) return std::nullopt;
   return it->byte;
 }

@@ -127,23 +127,40 @@ int GraphResult() {
 
 std::string GraphErrorMsg(int code) {
   switch (code) {
-    case 0: return "No error";
-    case -1: return "(BGI) graphics not installed";
-    case -2: return "Graphics hardware not detected";
-    case -3: return std::string("Device driver file not found (") + kDriverFile + ")";
-    case -4: return std::string("Invalid device driver file (") + kDriverFile + ")";
-    case -5: return "Not enough memory to load driver";
-    case -6: return "Out of memory in scan fill";
-    case -7: return "Out of memory in flood fill";
-    case -8: return std::string("Font file not found (") + kFontFile + ")";
-    case -9: return "Not enough memory to load font";
-    case -10: return "Invalid graphics mode for selected driver";
-    case -11: return "Graphics error";
-    case -12: return "Graphics I/O error";
-    case -13: return std::string("Invalid font file (") + kFontFile + ")";
-    case -14: return "Invalid font number";
-    case -18: return "Invalid version";
-    default: return "Graphics error (" + std::to_string(code) + ")";
+    case 0:
+      return "No error";
+    case -1:
+      return "(BGI) graphics not installed";
+    case -2:
+      return "Graphics hardware not detected";
+    case -3:
+      return std::string("Device driver file not found (") + kDriverFile + ")";
+    case -4:
+      return std::string("Invalid device driver file (") + kDriverFile + ")";
+    case -5:
+      return "Not enough memory to load driver";
+    case -6:
+      return "Out of memory in scan fill";
+    case -7:
+      return "Out of memory in flood fill";
+    case -8:
+      return std::string("Font file not found (") + kFontFile + ")";
+    case -9:
+      return "Not enough memory to load font";
+    case -10:
+      return "Invalid graphics mode for selected driver";
+    case -11:
+      return "Graphics error";
+    case -12:
+      return "Graphics I/O error";
+    case -13:
+      return std::string("Invalid font file (") + kFontFile + ")";
+    case -14:
+      return "Invalid font number";
+    case -18:
+      return "Invalid version";
+    default:
+      return "Graphics error (" + std::to_string(code) + ")";
   }
 }
 
@@ -192,8 +209,9 @@ void OutTextXY(int x, int y, std::string_view text) {
     }
   }
   platform::screenChanged = true;
-  if (platform::Logging()) platform::LogEvent("text " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(drawColor) + " " +
-                     cp866::ToUtf8(text));
+  if (platform::Logging())
+    platform::LogEvent("text " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(drawColor) + " " +
+                       cp866::ToUtf8(text));
 }
 
 void SetFillStyle(int pattern, int color) {
@@ -215,7 +233,8 @@ void Bar(int x1, int y1, int x2, int y2) {
 
 unsigned ImageSize(int x1, int y1, int x2, int y2) {
   const Rect r = Normalized(x1, y1, x2, y2);
-  const long long bytes = ImageBytes(static_cast<long long>(r.right) - r.left + 1, static_cast<long long>(r.bottom) - r.top + 1);
+  const long long bytes =
+      ImageBytes(static_cast<long long>(r.right) - r.left + 1, static_cast<long long>(r.bottom) - r.top + 1);
   if (bytes > 0xFFFF) {
     graphResult = grError;
     return 0xFFFF;
@@ -243,7 +262,8 @@ void GetImage(int x1, int y1, int x2, int y2, void* image) {
       const bool onScreen = x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight;
       const int index = onScreen ? pixels[y * ScreenWidth + x] : 0;
       for (int plane = 0; plane < 4; ++plane) {
-        if (index & (1 << plane)) data[(row * 4 + plane) * stride + col / 8] |= static_cast<std::uint8_t>(0x80 >> (col % 8));
+        if (index & (1 << plane))
+          data[(row * 4 + plane) * stride + col / 8] |= static_cast<std::uint8_t>(0x80 >> (col % 8));
       }
     }
   }
@@ -266,11 +286,21 @@ void PutImage(int x, int y, const void* image, int mode) {
       }
       std::uint8_t& pixel = pixels[py * ScreenWidth + px];
       switch (mode) {
-        case 1: pixel = static_cast<std::uint8_t>(pixel ^ index); break;
-        case 2: pixel = static_cast<std::uint8_t>(pixel | index); break;
-        case 3: pixel = static_cast<std::uint8_t>(pixel & index); break;
-        case 4: pixel = static_cast<std::uint8_t>(~index & 15); break;
-        default: pixel = static_cast<std::uint8_t>(index); break;
+        case 1:
+          pixel = static_cast<std::uint8_t>(pixel ^ index);
+          break;
+        case 2:
+          pixel = static_cast<std::uint8_t>(pixel | index);
+          break;
+        case 3:
+          pixel = static_cast<std::uint8_t>(pixel & index);
+          break;
+        case 4:
+          pixel = static_cast<std::uint8_t>(~index & 15);
+          break;
+        default:
+          pixel = static_cast<std::uint8_t>(index);
+          break;
       }
     }
   }
@@ -285,7 +315,8 @@ void PutPixel(int x, int y, int color) {
 }
 
 int GetPixel(int x, int y) {
-  if (static_cast<unsigned>(x) < ScreenWidth && static_cast<unsigned>(y) < ScreenHeight) return pixels[y * ScreenWidth + x];
+  if (static_cast<unsigned>(x) < ScreenWidth && static_cast<unsigned>(y) < ScreenHeight)
+    return pixels[y * ScreenWidth + x];
   return 0;
 }
 

@@ -15,8 +15,7 @@ struct TextCase {
 
 // Texts the program shows, with their code page 866 bytes spelled out.
 constexpr TextCase kProgramTexts[] = {
-    {"Нач. значение X0 : ",
-     "\x8D\xA0\xE7\x2E\x20\xA7\xAD\xA0\xE7\xA5\xAD\xA8\xA5\x20\x58\x30\x20\x3A\x20"},
+    {"Нач. значение X0 : ", "\x8D\xA0\xE7\x2E\x20\xA7\xAD\xA0\xE7\xA5\xAD\xA8\xA5\x20\x58\x30\x20\x3A\x20"},
     {"Введите новый масштаб X :",
      "\x82\xA2\xA5\xA4\xA8\xE2\xA5\x20\xAD\xAE\xA2\xEB\xA9\x20\xAC\xA0\xE1\xE8\xE2\xA0\xA1\x20"
      "\x58\x20\x3A"},
@@ -47,10 +46,9 @@ TEST(Cp866, LandmarkBytes) {
     char32_t text;
   };
   constexpr Case kCases[] = {
-      {0x41, U'A'}, {0x80, U'А'}, {0x8D, U'Н'}, {0x9F, U'Я'}, {0xA0, U'а'},
-      {0xAF, U'п'}, {0xB0, U'░'}, {0xC5, U'┼'}, {0xDB, U'█'}, {0xDF, U'▀'},
-      {0xE0, U'р'}, {0xEF, U'я'}, {0xF0, U'Ё'}, {0xF1, U'ё'}, {0xF9, U'∙'},
-      {0xFA, U'·'}, {0xFC, U'№'}, {0xFE, U'■'}, {0xFF, 0x00A0},
+      {0x41, U'A'}, {0x80, U'А'}, {0x8D, U'Н'}, {0x9F, U'Я'}, {0xA0, U'а'},   {0xAF, U'п'}, {0xB0, U'░'},
+      {0xC5, U'┼'}, {0xDB, U'█'}, {0xDF, U'▀'}, {0xE0, U'р'}, {0xEF, U'я'},   {0xF0, U'Ё'}, {0xF1, U'ё'},
+      {0xF9, U'∙'}, {0xFA, U'·'}, {0xFC, U'№'}, {0xFE, U'■'}, {0xFF, 0x00A0},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(cp866::ToUnicode(c.byte), c.text) << "byte " << int{c.byte};
@@ -86,8 +84,9 @@ TEST(Cp866, RejectsCharactersOutsideTheCodePage) {
 
 TEST(Cp866, RejectsMalformedUtf8) {
   constexpr const char* kMalformed[] = {
-      "\xD0",              // truncated at the end
-      "\xD0" "A",          // lead byte followed by ASCII
+      "\xD0",  // truncated at the end
+      "\xD0"
+      "A",                 // lead byte followed by ASCII
       "\x80",              // stray continuation byte
       "\xC0\x80",          // overlong U+0000
       "\xC1\xBF",          // overlong U+007F
@@ -95,7 +94,7 @@ TEST(Cp866, RejectsMalformedUtf8) {
       "\xED\xA0\x80",      // surrogate
       "\xF4\x90\x80\x80",  // beyond U+10FFFF
       "\xFF",
-      "Нач\xD0",           // valid text, then a truncated letter
+      "Нач\xD0",  // valid text, then a truncated letter
   };
   for (const char* text : kMalformed) {
     EXPECT_EQ(cp866::FromUtf8(text), std::nullopt) << cp866::ToUtf8(text);

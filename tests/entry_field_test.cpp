@@ -22,7 +22,8 @@ RunResult EnterK(const std::string& keys) { return RunVdp("run 1\ntype k\ntype k
 std::string Hex(Real value) {
   const RealBits bits = BitsOf(value);
   char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016llX", bits.signExponent, static_cast<unsigned long long>(bits.significand));
+  std::snprintf(text, sizeof text, "%04X:%016llX", bits.signExponent,
+                static_cast<unsigned long long>(bits.significand));
   return text;
 }
 
@@ -34,11 +35,22 @@ TEST(EntryTextToReal, SignsAndShapes) {
     Real expected;
   };
   const Row rows[] = {
-      {"", 0.0L},         {"-", 0.0L},         {"-.", -0.0L},       {"-0", -0.0L},
-      {"-0.00", -0.0L},   {"0", 0.0L},         {"5.", 5.0L},        {"-5.", -5.0L},
-      {"007", 7.0L},      {"12.5", 12.5L},     {"-.5", -0.5L},      {"0.1", 0.1L},
-      {"1234567890123", 1234567890123.0L},     {"-9999999999999", -9999999999999.0L},
-      {"-.12345678901", -0.12345678901L},      {"0.00000000001", 1e-11L},
+      {"", 0.0L},
+      {"-", 0.0L},
+      {"-.", -0.0L},
+      {"-0", -0.0L},
+      {"-0.00", -0.0L},
+      {"0", 0.0L},
+      {"5.", 5.0L},
+      {"-5.", -5.0L},
+      {"007", 7.0L},
+      {"12.5", 12.5L},
+      {"-.5", -0.5L},
+      {"0.1", 0.1L},
+      {"1234567890123", 1234567890123.0L},
+      {"-9999999999999", -9999999999999.0L},
+      {"-.12345678901", -0.12345678901L},
+      {"0.00000000001", 1e-11L},
       {"1.0000000000499999999", 1.0000000000499999999L},  // wider than the field, still one rounding
   };
   for (const Row& row : rows) EXPECT_EQ(Hex(EntryTextToReal(row.text)), Hex(row.expected)) << '"' << row.text << '"';
@@ -103,7 +115,8 @@ TEST(ReadNumber, KeySequencesGiveTheirValue) {
 // nothing; Enter repaints the panel alone, still with the old value.
 TEST(ReadNumber, RedrawsAfterAcceptedKeysOnly) {
   const RunResult run = EnterK(
-      "type 1\ntype x-\nkey F9\ntype 2\nkey Backspace Backspace Backspace\ntype 0123456789012\ntype 3\nkey Esc\ntype 9");
+      "type 1\ntype x-\nkey F9\ntype 2\nkey Backspace Backspace Backspace\ntype 0123456789012\ntype 3\nkey Esc\ntype "
+      "9");
   // P for a panel, [text] for a prompt line.
   std::string drawn;
   const std::string promptLine = std::string("text 170 170 7 ") + kPromptK;
@@ -115,7 +128,10 @@ TEST(ReadNumber, RedrawsAfterAcceptedKeysOnly) {
       drawn += "]";
     }
   }
-  std::string expected = "P" "P[]" "P[1]P[12]P[1]P[]P[]";
+  std::string expected =
+      "P"
+      "P[]"
+      "P[1]P[12]P[1]P[]P[]";
   std::string typed;
   for (const char c : std::string("0123456789012")) {
     typed += c;
@@ -123,7 +139,10 @@ TEST(ReadNumber, RedrawsAfterAcceptedKeysOnly) {
     expected += typed;
     expected += "]";
   }
-  expected += "P[]P[9]" "P" "P";
+  expected +=
+      "P[]P[9]"
+      "P"
+      "P";
   EXPECT_EQ(drawn, expected);
   EXPECT_EQ(run.Events("text 170 230 1 ").back(), "text 170 230 1 Значение K : 9.0000000000");
   // The panel drawn right after Enter still shows the old K.

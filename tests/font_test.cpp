@@ -9,8 +9,7 @@
 namespace {
 
 bool IsBlank(unsigned char byte) {
-  return std::all_of(std::begin(kFont8x8[byte]), std::end(kFont8x8[byte]),
-                     [](unsigned char row) { return row == 0; });
+  return std::all_of(std::begin(kFont8x8[byte]), std::end(kFont8x8[byte]), [](unsigned char row) { return row == 0; });
 }
 
 std::array<unsigned char, 8> Rows(unsigned char byte) {

@@ -26,7 +26,8 @@ void ExpectGlyph(int left, int top, unsigned char code, int color, int under) {
   for (int row = 0; row < 8; ++row) {
     for (int col = 0; col < 8; ++col) {
       const bool set = kFont8x8[code][row] & (0x80 >> col);
-      ASSERT_EQ(GetPixel(left + col, top + row), set ? color : under) << "glyph " << int(code) << " at " << col << "," << row;
+      ASSERT_EQ(GetPixel(left + col, top + row), set ? color : under)
+          << "glyph " << int(code) << " at " << col << "," << row;
     }
   }
 }
@@ -47,7 +48,8 @@ TEST_F(Graphics, AxesFrameIsExactlyTheAxesTicksArrowheadsAndLabels) {
     for (int x = 0; x < ScreenWidth; ++x) {
       const bool tickX = y >= 239 && y <= 241 && x % 20 == 0 && x > 0;
       const bool tickY = x >= 319 && x <= 321 && y % 20 == 0 && y > 0;
-      const bool label = inBox(x, y, 324, 230, 331, 237) || inBox(x, y, 632, 230, 639, 237) || inBox(x, y, 324, 3, 331, 10);
+      const bool label =
+          inBox(x, y, 324, 230, 331, 237) || inBox(x, y, 632, 230, 639, 237) || inBox(x, y, 324, 3, 331, 10);
       const bool arrow = inBox(x, y, 630, 238, 639, 242) || inBox(x, y, 318, 0, 322, 10);
       const int pixel = At(x, y);
       if (tickX || tickY) {
@@ -64,7 +66,8 @@ TEST_F(Graphics, AxesFrameIsExactlyTheAxesTicksArrowheadsAndLabels) {
     }
   }
   // The light-grey cross at the centre.
-  for (const auto& [x, y] : {std::pair{320, 239}, {320, 240}, {320, 241}, {319, 240}, {321, 240}}) EXPECT_EQ(At(x, y), 7);
+  for (const auto& [x, y] : {std::pair{320, 239}, {320, 240}, {320, 241}, {319, 240}, {321, 240}})
+    EXPECT_EQ(At(x, y), 7);
   // Arrowhead outlines: the bases, the tips, the clipped tip at the right edge.
   for (int y = 238; y <= 242; ++y) EXPECT_EQ(At(630, y), 8);
   for (int x = 318; x <= 322; ++x) EXPECT_EQ(At(x, 10), 8);

@@ -48,7 +48,8 @@ RunResult RunVdp(const std::string& text, const RunOptions& options) {
   }
   recording = &result.trace;
   trace = &kRecord;
-  const script::Outcome outcome = script::Run(lines, {options.freeMemory, options.graphicsError}, RunProgram, &result.log);
+  const script::Outcome outcome =
+      script::Run(lines, {options.freeMemory, options.graphicsError}, RunProgram, &result.log);
   trace = nullptr;
   recording = nullptr;
   result.exitCode = outcome.exitCode;

@@ -17,8 +17,8 @@ std::string Menu(const std::vector<std::pair<char, std::string>>& entries) {
   return script + "key Esc\n";
 }
 
-const std::vector<std::pair<char, std::string>> kSane = {{'k', "2"}, {'x', "0"}, {'y', "0"}, {'s', "120"},
-                                                          {'z', "45"}, {'e', "0.0005"}, {'w', "0.0005"}};
+const std::vector<std::pair<char, std::string>> kSane = {{'k', "2"},  {'x', "0"},      {'y', "0"},     {'s', "120"},
+                                                         {'z', "45"}, {'e', "0.0005"}, {'w', "0.0005"}};
 
 struct Segment {
   std::vector<TracePoint> points;
@@ -69,7 +69,8 @@ TEST(HostileNumbers, TheProgramStaysResponsiveAndRecovers) {
     int shown = 0;
     for (const TracePoint& p : again) {
       const long column = 320 + std::lrint(120 * p.x), line = 240 - std::lrint(45 * p.y);
-      ASSERT_TRUE(column >= 0 && column < 640 && line >= 0 && line < 480) << row.what << " " << static_cast<double>(p.x) << " " << static_cast<double>(p.y);
+      ASSERT_TRUE(column >= 0 && column < 640 && line >= 0 && line < 480)
+          << row.what << " " << static_cast<double>(p.x) << " " << static_cast<double>(p.y);
       shown += run.Pixel(static_cast<int>(column), static_cast<int>(line)) == 12;
     }
     EXPECT_EQ(shown, 3001) << row.what;

@@ -160,22 +160,37 @@ TEST(Menu, ParameterKeysOpenTheEntryForTheirField) {
   const char* const kEy = "Введите Epsilon Y :";
   // Each key is pressed twice: the first only opens the menu.
   const Row rows[] = {
-      {"key 75 75", kK, &ProgramState::K},           {"key 107 107", kK, &ProgramState::K},
-      {"key 139 139", kK, &ProgramState::K},         {"key 171 171", kK, &ProgramState::K},
-      {"key 88 88", kX, &ProgramState::X0},          {"key 120 120", kX, &ProgramState::X0},
-      {"key 151 151", kX, &ProgramState::X0},        {"key 231 231", kX, &ProgramState::X0},
-      {"key 89 89", kY, &ProgramState::Y0},          {"key 121 121", kY, &ProgramState::Y0},
-      {"key 141 141", kY, &ProgramState::Y0},        {"key 173 173", kY, &ProgramState::Y0},
-      {"key 83 83", kSx, &ProgramState::Sx},         {"key 115 115", kSx, &ProgramState::Sx},
-      {"key 155 155", kSx, &ProgramState::Sx},       {"key 235 235", kSx, &ProgramState::Sx},
-      {"key 90 90", kSy, &ProgramState::Sy},         {"key 122 122", kSy, &ProgramState::Sy},
-      {"key 159 159", kSy, &ProgramState::Sy},       {"key 239 239", kSy, &ProgramState::Sy},
-      {"key 69 69", kEx, &ProgramState::EpsilonX},   {"key 101 101", kEx, &ProgramState::EpsilonX},
-      {"key 147 147", kEx, &ProgramState::EpsilonX}, {"key 227 227", kEx, &ProgramState::EpsilonX},
-      {"key 87 87", kEy, &ProgramState::EpsilonY},   {"key 119 119", kEy, &ProgramState::EpsilonY},
-      {"key 150 150", kEy, &ProgramState::EpsilonY}, {"key 230 230", kEy, &ProgramState::EpsilonY},
+      {"key 75 75", kK, &ProgramState::K},
+      {"key 107 107", kK, &ProgramState::K},
+      {"key 139 139", kK, &ProgramState::K},
+      {"key 171 171", kK, &ProgramState::K},
+      {"key 88 88", kX, &ProgramState::X0},
+      {"key 120 120", kX, &ProgramState::X0},
+      {"key 151 151", kX, &ProgramState::X0},
+      {"key 231 231", kX, &ProgramState::X0},
+      {"key 89 89", kY, &ProgramState::Y0},
+      {"key 121 121", kY, &ProgramState::Y0},
+      {"key 141 141", kY, &ProgramState::Y0},
+      {"key 173 173", kY, &ProgramState::Y0},
+      {"key 83 83", kSx, &ProgramState::Sx},
+      {"key 115 115", kSx, &ProgramState::Sx},
+      {"key 155 155", kSx, &ProgramState::Sx},
+      {"key 235 235", kSx, &ProgramState::Sx},
+      {"key 90 90", kSy, &ProgramState::Sy},
+      {"key 122 122", kSy, &ProgramState::Sy},
+      {"key 159 159", kSy, &ProgramState::Sy},
+      {"key 239 239", kSy, &ProgramState::Sy},
+      {"key 69 69", kEx, &ProgramState::EpsilonX},
+      {"key 101 101", kEx, &ProgramState::EpsilonX},
+      {"key 147 147", kEx, &ProgramState::EpsilonX},
+      {"key 227 227", kEx, &ProgramState::EpsilonX},
+      {"key 87 87", kEy, &ProgramState::EpsilonY},
+      {"key 119 119", kEy, &ProgramState::EpsilonY},
+      {"key 150 150", kEy, &ProgramState::EpsilonY},
+      {"key 230 230", kEy, &ProgramState::EpsilonY},
       // An extended key's 0 is an ordinary key; its scan code acts as that character.
-      {"type q\nkey Left", kK, &ProgramState::K},   {"type q\nkey Del", kSx, &ProgramState::Sx},
+      {"type q\nkey Left", kK, &ProgramState::K},
+      {"type q\nkey Del", kSx, &ProgramState::Sx},
   };
   for (const Row& row : rows) {
     const RunResult run = RunVdp(std::string("run 1\n") + row.keys + "\ntype 7\nkey Enter\n");
@@ -191,11 +206,10 @@ TEST(Menu, OtherKeysOnlyRedrawThePanel) {
     int panels;
   };
   const Row rows[] = {
-      {"key 145", 2},        // Cyrillic С, not a clear
-      {"key 225", 2},        // Cyrillic с
-      {"key Up", 3},         // 0 and 72, each an ordinary key
-      {"key Backspace", 2},
-      {"type Q1", 3},
+      {"key 145", 2},  // Cyrillic С, not a clear
+      {"key 225", 2},  // Cyrillic с
+      {"key Up", 3},   // 0 and 72, each an ordinary key
+      {"key Backspace", 2}, {"type Q1", 3},
   };
   for (const Row& row : rows) {
     const RunResult run = RunVdp(std::string("run 1000\ntype q\n") + row.keys + "\nkey Esc\nrun 1\n");

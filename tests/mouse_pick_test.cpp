@@ -22,8 +22,8 @@ std::vector<std::pair<Real, Real>> Picks(const RunResult& run) {
 // Runs a while, presses a button to start the pick, releases, clicks at (column, row).
 std::string Click(int column, int row) {
   char script[128];
-  std::snprintf(script, sizeof script, "run 20\nmouse 1 5 5\nmouse 0 5 5\nmouse 1 %d %d\nmouse 0 %d %d\nrun 3\n", column, row,
-                column, row);
+  std::snprintf(script, sizeof script, "run 20\nmouse 1 5 5\nmouse 0 5 5\nmouse 1 %d %d\nmouse 0 %d %d\nrun 3\n",
+                column, row, column, row);
   return script;
 }
 
@@ -79,7 +79,8 @@ TEST(MousePick, HoldingTheButtonAfterTheClickKeepsThePickWaiting) {
 }
 
 TEST(MousePick, KeysTypedDuringThePickWaitForTheMainLoop) {
-  const RunResult run = RunVdp("run 20\nmouse 1 5 5\ntype q\nkey Esc\nmouse 0 5 5\nmouse 1 320 240\nmouse 0 320 240\nrun 3\n");
+  const RunResult run =
+      RunVdp("run 20\nmouse 1 5 5\ntype q\nkey Esc\nmouse 0 5 5\nmouse 1 320 240\nmouse 0 320 240\nrun 3\n");
   // The pick restarts the trajectory; its first pass reads q and opens the menu, which the
   // Esc closes: a third restart.
   std::size_t restarts = 0;

@@ -108,7 +108,8 @@ TEST(Panel, FillsExactlyThePanelRectAndLeavesGreyAndRedFill) {
   }
   EXPECT_EQ(at(160, 360), 4);
   EXPECT_EQ(at(480, 360), 4);
-  for (const auto& [x, y] : {std::pair{159, 200}, {481, 200}, {300, 159}, {300, 361}}) EXPECT_EQ(at(x, y), 0) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{159, 200}, {481, 200}, {300, 159}, {300, 361}})
+    EXPECT_EQ(at(x, y), 0) << x << "," << y;
 
   // The entry field draws with whatever colour the panel left.
   OutTextXY(0, 0, "A");

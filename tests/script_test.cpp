@@ -1,4 +1,6 @@
 // vdp-script: the script language, its clock of mouse polls, and the command line.
+#include "platform/script/script.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <fstream>
 
 #include "harness.h"
-#include "platform/script/script.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ struct ErrorRow {
   const char* message;  // a part of the message
 };
 
-std::filesystem::path TempFile(const std::string& name) { return std::filesystem::temp_directory_path() / ("vdp-test-" + name); }
+std::filesystem::path TempFile(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("vdp-test-" + name);
+}
 
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -81,7 +84,7 @@ TEST(ScriptClock, KeysQueuedAtAPollAreReadInThatPass) {
     if (run.trace[i].restart) restarts.push_back(i);
   }
   ASSERT_EQ(restarts.size(), 2u);
-  EXPECT_EQ(restarts[1] - restarts[0] - 1, 1000u);      // pass 1000 read the K
+  EXPECT_EQ(restarts[1] - restarts[0] - 1, 1000u);     // pass 1000 read the K
   EXPECT_EQ(run.trace.size() - restarts[1] - 1, 11u);  // the 11th poll after it ends the run
   EXPECT_TRUE(run.scriptEnded);
 }
@@ -99,8 +102,9 @@ TEST(ScriptClock, ABlockingReadEndsTheCurrentLineAndRunsOnToTheNextKey) {
 
 TEST(VdpScriptCommand, WritesTheLogTraceAndPicture) {
   const auto log = TempFile("log.txt"), trace = TempFile("trace.txt"), png = TempFile("out.png");
-  const CommandResult result = RunCommand("printf 'run 2\\nkey Esc\\nrun 1\\n' | " + std::string(VDP_SCRIPT_EXE) + " --log " +
-                                          log.string() + " --trace " + trace.string() + " --png " + png.string());
+  const CommandResult result =
+      RunCommand("printf 'run 2\\nkey Esc\\nrun 1\\n' | " + std::string(VDP_SCRIPT_EXE) + " --log " + log.string() +
+                 " --trace " + trace.string() + " --png " + png.string());
   EXPECT_EQ(result.status, 0) << result.err;
   const std::string logText = Slurp(log);
   EXPECT_EQ(logText.substr(0, 12), "graphics-on\n");
@@ -132,7 +136,8 @@ TEST(VdpScriptCommand, UsageAndScriptErrorsExitWith2AndRunNothing) {
     std::string command, message;
   };
   const Row rows[] = {
-      {exe + " --log " + log.string() + " " + script.string(), "vdp-script: " + script.string() + ":3: COL 700 is out of range"},
+      {exe + " --log " + log.string() + " " + script.string(),
+       "vdp-script: " + script.string() + ":3: COL 700 is out of range"},
       {"echo 'fly' | " + exe, "vdp-script: stdin:1: unknown command 'fly'"},
       {exe + " --free-memory -1 " + script.string(), "vdp-script: --free-memory"},
       {exe + " --free-memory 2147483648 " + script.string(), "vdp-script: --free-memory"},

@@ -9,6 +9,8 @@
 // leftmost; then, per glyph, its 16-bit little-endian code points, where 0xFFFE starts the
 // multi-character sequences and 0xFFFF ends the glyph's list.
 
+#include <zlib.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +22,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <zlib.h>
 
 #include "platform/cp866.h"
 
@@ -84,8 +84,7 @@ Psf1Font ParsePsf1(const std::vector<unsigned char>& data, const std::string& pa
   const unsigned mode = data[2];
   const unsigned height = data[3];
   if (height != kRows) {
-    throw std::runtime_error(path + " has 8x" + std::to_string(height) +
-                             " glyphs; an 8x8 font is needed");
+    throw std::runtime_error(path + " has 8x" + std::to_string(height) + " glyphs; an 8x8 font is needed");
   }
   if ((mode & 0x06) == 0) throw std::runtime_error(path + " has no Unicode table");
   const std::size_t count = (mode & 0x01) ? 512 : 256;
@@ -103,8 +102,7 @@ Psf1Font ParsePsf1(const std::vector<unsigned char>& data, const std::string& pa
     bool inSequences = false;
     for (;;) {
       if (pos + 2 > data.size()) {
-        throw std::runtime_error(path + " is truncated (Unicode table, glyph " +
-                                 std::to_string(g) + ")");
+        throw std::runtime_error(path + " is truncated (Unicode table, glyph " + std::to_string(g) + ")");
       }
       const char32_t code = data[pos] | (data[pos + 1] << 8);
       pos += 2;
@@ -133,8 +131,7 @@ std::optional<char32_t> FallbackFor(unsigned char byte) {
 }
 
 void WriteTable(const std::string& path, const std::string& sourceName,
-                const std::vector<std::vector<unsigned char>>& table,
-                const std::vector<std::string>& notes) {
+                const std::vector<std::vector<unsigned char>>& table, const std::vector<std::string>& notes) {
   // Written beside the target and renamed, so a failed run never leaves a half table behind.
   const std::string temporary = path + ".tmp";
   {

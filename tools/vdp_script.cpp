@@ -2,14 +2,15 @@
 //
 //   vdp-script [--png FILE] [--trace FILE] [--log FILE] [--free-memory BYTES]
 //              [--graphics-error CODE] [SCRIPT]
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
+#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--graphics-error") {
       const char* text = value();
       long long code = 0;
-      if (!text || !Integer(text, -32768, -1, code)) return Fail("--graphics-error takes a negative CODE from -32768 to -1");
+      if (!text || !Integer(text, -32768, -1, code))
+        return Fail("--graphics-error takes a negative CODE from -32768 to -1");
       options.graphicsError = static_cast<int>(code);
     } else if (arg == "--help" || arg == "-h") {
       std::printf("%s\n", kUsage);

@@ -26,7 +26,8 @@ std::vector<std::string_view> Words(std::string_view text) {
 bool Number(std::string_view word, std::uint64_t low, std::uint64_t high, const char* what, std::uint64_t& out,
             std::string& message) {
   const bool digits = !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
-  const bool negative = word.size() > 1 && word[0] == '-' && word.find_first_not_of("0123456789", 1) == std::string_view::npos;
+  const bool negative =
+      word.size() > 1 && word[0] == '-' && word.find_first_not_of("0123456789", 1) == std::string_view::npos;
   if (!digits && !negative) {
     message = std::string(what) + " must be a number, not '" + std::string(word) + "'";
     return false;
@@ -49,8 +50,9 @@ const std::map<std::string_view, std::string>& KeyNames() {
     for (int i = 0; i < 10; ++i) m[function[i]] = std::string{'\0', static_cast<char>(59 + i)};
     m["F11"] = std::string{'\0', static_cast<char>(133)};
     m["F12"] = std::string{'\0', static_cast<char>(134)};
-    const std::pair<const char*, int> extended[] = {{"Home", 71}, {"Up", 72},    {"PgUp", 73}, {"Left", 75}, {"Right", 77},
-                                                    {"End", 79},  {"Down", 80}, {"PgDn", 81}, {"Ins", 82},  {"Del", 83}};
+    const std::pair<const char*, int> extended[] = {{"Home", 71},  {"Up", 72},  {"PgUp", 73}, {"Left", 75},
+                                                    {"Right", 77}, {"End", 79}, {"Down", 80}, {"PgDn", 81},
+                                                    {"Ins", 82},   {"Del", 83}};
     for (const auto& [name, scan] : extended) m[name] = std::string{'\0', static_cast<char>(scan)};
     return m;
   }();
@@ -64,7 +66,8 @@ std::string FirstBadCharacter(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     bool wellFormed = i + length <= text.size() && (lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4));
-    for (std::size_t k = 1; wellFormed && k < length; ++k) wellFormed = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    for (std::size_t k = 1; wellFormed && k < length; ++k)
+      wellFormed = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
     if (!wellFormed) return "the text is not valid UTF-8";
     const std::string_view character = text.substr(i, length);
     if (!cp866::FromUtf8(character)) return "the character '" + std::string(character) + "' is not in code page 866";

@@ -14,8 +14,8 @@ namespace {
 struct ScriptEnd {};
 
 const std::vector<Line>* lines = nullptr;
-std::size_t current = 0;   // index of the line being run; lines->size() when all are done
-std::uint64_t owed = 0;    // polls the current line still takes
+std::size_t current = 0;  // index of the line being run; lines->size() when all are done
+std::uint64_t owed = 0;   // polls the current line still takes
 std::uint16_t buttons = 0, column = 0, row = 0;
 std::optional<int> graphicsError;
 std::uint64_t polls = 0;

@@ -12,10 +12,10 @@ namespace script {
 
 struct Line {
   enum Kind { Run, Type, Key, Mouse, Break } kind;
-  std::uint64_t polls = 0;  // Run
-  std::string codes;        // Type, Key: the key codes queued
+  std::uint64_t polls = 0;                         // Run
+  std::string codes;                               // Type, Key: the key codes queued
   std::uint16_t buttons = 0, column = 0, row = 0;  // Mouse
-  int number = 0;           // line number in the script file
+  int number = 0;                                  // line number in the script file
 };
 
 struct ParseError {
@@ -32,14 +32,13 @@ struct Options {
 };
 
 struct Outcome {
-  int exitCode;       // the program's own code, or 0 when the script ran out
-  bool scriptEnded;   // the script ran out before the program ended itself
+  int exitCode;      // the program's own code, or 0 when the script ran out
+  bool scriptEnded;  // the script ran out before the program ended itself
 };
 
 // Runs the program on the script, with every platform service reset first. Events are
 // recorded into log when it is given.
-Outcome Run(const std::vector<Line>& lines, const Options& options, void (*program)(),
-            std::vector<std::string>* log);
+Outcome Run(const std::vector<Line>& lines, const Options& options, void (*program)(), std::vector<std::string>* log);
 
 // Total mouse polls made in the last run (for benchmarks).
 std::uint64_t PollCount();
