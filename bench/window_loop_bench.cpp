@@ -1,0 +1,90 @@
+// vdp's main loop in its window against the bare integrator, over the same trajectory: the
+// start-up state and the same number of accepted steps. Needs a display (a desktop, or
+// xvfb-run -a vdp-window-bench). Prints both rates and their ratio.
+//
+//   vdp-window-bench [PASSES] [ROUNDS]      defaults: 10000000 passes, best of 3 rounds
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/program.h"
+#include "model/integrator.h"
+#include "model/state.h"
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/sdl/window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double BarePassesPerSecond(std::uint64_t passes) {
+  state.K = 2;
+  state.EpsilonX = state.EpsilonY = 0.0005L;
+  state.Step = 5e-14L;
+  state.X = state.Y = 0;
+  const Clock::time_point start = Clock::now();
+  for (std::uint64_t i = 0; i < passes; ++i) IntegrateStep();
+  const Clock::time_point end = Clock::now();
+  volatile Real sink = state.X;
+  (void)sink;
+  return passes / Seconds(end - start);
+}
+
+// The whole program in its window, timed from the moment the window is open: the axes, then
+// the main loop's passes, each with its plot, mouse poll and key test. Each pass polls twice.
+double WindowPassesPerSecond(std::uint64_t passes) {
+  platform::ResetServices();
+  sdlwindow::EndAfterPolls(2 * passes);
+  try {
+    RunProgram();
+  } catch (const sdlwindow::PollLimitReached&) {
+    const Clock::time_point end = Clock::now();
+    CloseGraph();
+    sdlwindow::EndAfterPolls(0);
+    return passes / Seconds(end - sdlwindow::OpenedAt());
+  } catch (const ProgramExit& exit) {
+    std::fprintf(stderr, "vdp-window-bench: the program ended with code %d before its last pass (no display?)\n",
+                 exit.code);
+    std::exit(1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint64_t passes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) / 32 * 32 : 10'000'000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  if (passes == 0 || rounds < 1) {
+    std::fprintf(stderr, "usage: vdp-window-bench [PASSES (at least 32)] [ROUNDS]\n");
+    return 2;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "vdp-window-bench: no display (%s); run it on a desktop or under xvfb-run -a\n",
+                 SDL_GetError());
+    return 1;
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  double bare = 0, loop = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const double b = BarePassesPerSecond(passes);
+    const double w = WindowPassesPerSecond(passes);
+    std::printf("round %d: bare IntegrateStep %.0f calls/s, vdp main loop in the window %.0f passes/s\n", round + 1, b,
+                w);
+    bare = std::max(bare, b);
+    loop = std::max(loop, w);
+  }
+  std::printf(
+      "\n%llu passes, best of %d rounds\nbare IntegrateStep: %.0f calls/s\nvdp main loop in the window: %.0f "
+      "passes/s\nratio: %.3f\n",
+      static_cast<unsigned long long>(passes), rounds, bare, loop, loop / bare);
+  return 0;
+}

@@ -1,0 +1,385 @@
+// vdp end to end: the real program in a window on a private X server, typed at and clicked on
+// with xdotool, its window compared with what vdp-script draws for the same input; and vdp
+// with no display at all.
+//
+// The window runs far longer than the scripted run it is compared with (millions of passes
+// against 100000), so it may show a few more light-red pixels where the trajectory still
+// settles onto the limit cycle: every light-red pixel of the script's picture must be light red
+// in the window, the window may have at most kExtraPoints more, and every other pixel (axes,
+// background, panel, texts) must be the same in both.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <thread>
+
+#include "platform/sdl/tests/x11_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kLightRed = 0xFF5555;
+constexpr std::uint32_t kGreen = 0x00AA00;
+constexpr std::uint32_t kRed = 0xAA0000;
+constexpr int kExtraPoints = 60;
+// On this desktop the largest whole factor that fits is 2: a 1280x960 window.
+constexpr int kDesktopWidth = 1400, kDesktopHeight = 1050;
+
+// For sanitizer builds: what the libraries under SDL keep is no leak of vdp's.
+const std::string kLeakCheck = "LSAN_OPTIONS=suppressions=" VDP_LSAN_SUPPRESSIONS;
+
+std::string MakeTempDir() {
+  std::string path = (fs::temp_directory_path() / "vdp-window-test-XXXXXX").string();
+  return mkdtemp(path.data()) ? path : "";
+}
+
+// The 640x480 screen shown in a window's contents: the screen scaled by a whole factor and
+// centred, black around it. Fails unless every screen pixel is a uniform block (no smoothing)
+// and the margins are black.
+::testing::AssertionResult ScreenOf(const Image& shot, Image& screen) {
+  const int factor = std::min(shot.width / 640, shot.height / 480);
+  if (factor < 1)
+    return ::testing::AssertionFailure() << "window " << shot.width << "x" << shot.height << " is too small";
+  const int left = (shot.width - 640 * factor) / 2, top = (shot.height - 480 * factor) / 2;
+  screen = Image{640, 480, std::vector<std::uint32_t>(640 * 480)};
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const int sx = x - left, sy = y - top;
+      const bool inside = sx >= 0 && sx < 640 * factor && sy >= 0 && sy < 480 * factor;
+      if (!inside) {
+        if (shot.At(x, y) != 0)
+          return ::testing::AssertionFailure() << "margin pixel (" << x << ", " << y << ") is not black";
+        continue;
+      }
+      const std::uint32_t block = shot.At(left + sx / factor * factor, top + sy / factor * factor);
+      if (shot.At(x, y) != block) {
+        return ::testing::AssertionFailure() << "window pixel (" << x << ", " << y << ") differs from the rest of its "
+                                             << factor << "x" << factor << " block";
+      }
+      screen.rgb[(sy / factor) * 640 + sx / factor] = block;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct Rect {
+  int left, top, right, bottom;  // inclusive
+  bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+// The panel's lines of the last integrated point: they depend on how long the plot ran.
+constexpr Rect kLastPointLines{170, 260, 479, 277};
+
+struct Differences {
+  int trajectory = 0;  // light-red pixels in the script's picture
+  int extra = 0, missing = 0, different = 0;
+  std::string where;
+};
+
+Differences Compare(const Image& window, const Image& script, const std::vector<Rect>& ignore) {
+  Differences d;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const std::uint32_t w = window.At(x, y), s = script.At(x, y);
+      d.trajectory += s == kLightRed;
+      if (w == s || std::any_of(ignore.begin(), ignore.end(), [&](const Rect& r) { return r.Contains(x, y); }))
+        continue;
+      int& count = w == kLightRed ? d.extra : s == kLightRed ? d.missing : d.different;
+      if (&count != &d.extra && d.where.size() < 200) {
+        char text[64];
+        std::snprintf(text, sizeof text, " (%d, %d) window %06X script %06X;", x, y, w, s);
+        d.where += text;
+      }
+      ++count;
+    }
+  }
+  return d;
+}
+
+::testing::AssertionResult Report(bool same, const Differences& d) {
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << d.different << " pixels differ, " << d.missing << " of " << d.trajectory
+                                       << " trajectory pixels missing, " << d.extra << " extra:" << d.where;
+}
+
+bool SizesAre640x480(const Image& a, const Image& b) {
+  return a.width == 640 && a.height == 480 && b.width == 640 && b.height == 480;
+}
+
+// The same trajectory, run longer in the window: the rule at the top of this file.
+::testing::AssertionResult SamePlot(const Image& window, const Image& script, const std::vector<Rect>& ignore = {}) {
+  if (!SizesAre640x480(window, script)) return ::testing::AssertionFailure() << "the pictures are not both 640x480";
+  const Differences d = Compare(window, script, ignore);
+  return Report(d.different == 0 && d.missing == 0 && d.extra <= kExtraPoints, d);
+}
+
+// After a restart the trajectory begins with the step the previous one reached, which differs
+// between the window and the scripted run; its points then fall a little differently on the
+// fast parts of the cycle. Everything but the trajectory must still be the same, and at most
+// 1 in 25 of the trajectory pixels may differ either way.
+::testing::AssertionResult SimilarPlot(const Image& window, const Image& script) {
+  if (!SizesAre640x480(window, script)) return ::testing::AssertionFailure() << "the pictures are not both 640x480";
+  const Differences d = Compare(window, script, {});
+  return Report(d.different == 0 && (d.missing + d.extra) * 25 <= d.trajectory, d);
+}
+
+// Pixel for pixel the same inside a rectangle.
+::testing::AssertionResult SameRegion(const Image& window, const Image& script, const Rect& r) {
+  if (!SizesAre640x480(window, script)) return ::testing::AssertionFailure() << "the pictures are not both 640x480";
+  for (int y = r.top; y <= r.bottom; ++y) {
+    for (int x = r.left; x <= r.right; ++x) {
+      if (window.At(x, y) != script.At(x, y)) {
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The plot has started: the horizontal axis is on the screen.
+bool AxesShown(const Image& shot) { return shot.At(0, shot.height / 2) == 0x555555; }
+
+// vdp-script's picture at the end of a script.
+Image ScriptPicture(const std::string& dir, const std::string& script) {
+  const std::string scriptPath = dir + "/input.vdp", pngPath = dir + "/script.png";
+  std::ofstream(scriptPath) << script;
+  const ShellResult run = Shell(std::string(VDP_SCRIPT_EXE) + " --png " + pngPath + " " + scriptPath, 60);
+  EXPECT_EQ(run.status, 0) << "vdp-script failed on:\n" << script;
+  const std::optional<Image> image = ReadPng(pngPath);
+  EXPECT_TRUE(image) << "no picture from vdp-script";
+  return image.value_or(Image{});
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the window tests cannot run";
+    ASSERT_TRUE(Installed("xdotool")) << "the window tests need xdotool (Debian package xdotool)";
+    std::string error;
+    ASSERT_TRUE(server_.Start(kDesktopWidth, kDesktopHeight, error)) << error;
+    client_.emplace(server_.Display());
+    ASSERT_TRUE(client_->Connected()) << "cannot connect to Xvfb on " << server_.Display();
+    dir_ = MakeTempDir();
+    ASSERT_FALSE(dir_.empty());
+  }
+
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Starts vdp on the private server and waits for its window.
+  void StartVdp() {
+    ASSERT_TRUE(vdp_.Start({VDP_EXE},
+                           {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", kLeakCheck}, dir_));
+    const ShellResult found = Xdotool("search --sync --onlyvisible --name ^vdp");
+    ASSERT_EQ(found.status, 0) << "no vdp window appeared; vdp said: " << vdp_.Stderr();
+    window_ = std::stoul(found.out);
+    // Without a window manager the keyboard goes where the focus is put.
+    ASSERT_EQ(Xdotool("windowfocus --sync " + std::to_string(window_)).status, 0);
+  }
+
+  ShellResult Xdotool(const std::string& arguments) {
+    return Shell("DISPLAY=" + server_.Display() + " xdotool " + arguments, 20);
+  }
+
+  // Keys by their X names, typed with a pause between them.
+  void Keys(const std::string& names) { ASSERT_EQ(Xdotool("key --delay 150 " + names).status, 0) << names; }
+
+  std::optional<Image> Capture() { return client_->Capture(window_); }
+
+  // The window's contents once two captures 300 ms apart agree (at most 15 s), checked for
+  // scaling and margins and turned back into the 640x480 screen.
+  Image SettledScreen(const std::function<bool(const Image&)>& ready = nullptr) {
+    std::optional<Image> before = Capture();
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    for (;;) {
+      std::this_thread::sleep_for(300ms);
+      std::optional<Image> now = Capture();
+      const bool settled =
+          before && now && before->width == now->width && before->height == now->height && before->rgb == now->rgb;
+      if ((settled && (!ready || ready(*now))) || std::chrono::steady_clock::now() > deadline) {
+        EXPECT_TRUE(settled) << "the window did not settle";
+        Image screen;
+        if (now) {
+          EXPECT_TRUE(ScreenOf(*now, screen));
+        }
+        return screen;
+      }
+      before = std::move(now);
+    }
+  }
+
+  // Waits for vdp to end; its exit code, or -1 when it did not end within 10 s.
+  int ExitCode() {
+    const std::optional<int> code = vdp_.Wait(10s);
+    return code.value_or(-1);
+  }
+
+  XServer server_;
+  std::optional<XClient> client_;
+  std::string dir_;
+  Process vdp_;
+  unsigned long window_ = 0;
+};
+
+// The plot, then Print Screen, then a resize, then Esc.
+TEST_F(WindowTest, ShowsThePlotSavesItAndScalesToTheWindow) {
+  StartVdp();
+  const Image script = ScriptPicture(dir_, "run 100000\n");
+  const std::optional<Image> first = Capture();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->width, 1280);
+  EXPECT_EQ(first->height, 960);
+  const Image screen = SettledScreen(AxesShown);
+  EXPECT_TRUE(SamePlot(screen, script));
+
+  // Print Screen never overwrites: with files of the names of the next seconds already there,
+  // the picture gets the suffix -1.
+  std::vector<std::string> taken;
+  const std::time_t now = std::time(nullptr);
+  for (int second = 0; second < 4; ++second) {
+    const std::time_t at = now + second;
+    std::tm local{};
+    localtime_r(&at, &local);
+    char name[32];
+    std::strftime(name, sizeof name, "vdp-%Y%m%d-%H%M%S", &local);
+    taken.push_back(name);
+    std::ofstream(dir_ + "/" + name + ".png");
+  }
+  Keys("Print");
+  std::string saved;
+  for (int tries = 0; tries < 100 && saved.empty(); ++tries) {
+    std::this_thread::sleep_for(50ms);
+    for (const std::string& name : taken) {
+      if (fs::exists(dir_ + "/" + name + "-1.png")) saved = dir_ + "/" + name + "-1.png";
+    }
+  }
+  ASSERT_FALSE(saved.empty()) << "Print Screen saved no vdp-YYYYMMDD-HHMMSS-1.png";
+  std::this_thread::sleep_for(200ms);
+  for (const std::string& name : taken)
+    EXPECT_EQ(fs::file_size(dir_ + "/" + name + ".png"), 0u) << name << " was overwritten";
+  const std::optional<Image> picture = ReadPng(saved);
+  ASSERT_TRUE(picture);
+  EXPECT_TRUE(SamePlot(*picture, script));
+
+  // A window of other proportions: the largest whole factor that fits (1), centred.
+  ASSERT_EQ(Xdotool("windowsize --sync " + std::to_string(window_) + " 1000 600").status, 0);
+  const Image resized = SettledScreen([](const Image& shot) { return shot.width == 1000 && shot.height == 600; });
+  EXPECT_TRUE(SamePlot(resized, script));
+
+  Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(vdp_.Stdout(), "");
+}
+
+// A menu session typed at the window: open the menu, set Sx to 60, close it, quit.
+TEST_F(WindowTest, MenuSessionFromTheKeyboard) {
+  StartVdp();
+  SettledScreen(AxesShown);
+  Keys("s");
+  const Image menu = SettledScreen([](const Image& shot) { return shot.At(0, 0) == kGreen; });
+  EXPECT_EQ(menu.At(0, 0), kGreen) << "the background is not green while the menu is open";
+  EXPECT_EQ(menu.At(165, 165), kRed) << "no red panel";
+  EXPECT_TRUE(SamePlot(menu, ScriptPicture(dir_, "run 100000\ntype s\n"), {kLastPointLines}));
+
+  Keys("s 6 0 Return");
+  const Image entered = SettledScreen();
+  EXPECT_TRUE(
+      SamePlot(entered, ScriptPicture(dir_, "run 100000\ntype s\ntype s\ntype 60\nkey Enter\n"), {kLastPointLines}));
+
+  Keys("Escape");
+  const Image narrower = SettledScreen([](const Image& shot) { return shot.At(0, 0) == 0; });
+  EXPECT_TRUE(SimilarPlot(
+      narrower, ScriptPicture(dir_, "run 100000\ntype s\ntype s\ntype 60\nkey Enter\nkey Esc\nrun 1000000\n")));
+
+  Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// Two clicks: the first starts the pick, the second, on pixel (600, 60), sets the start point,
+// which the menu then shows.
+TEST_F(WindowTest, MouseClickSetsTheStartPoint) {
+  StartVdp();
+  SettledScreen(AxesShown);
+  // Window pixel (1201, 121) lies in the 2x2 block of screen pixel (600, 60).
+  ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " 1201 121 click 1").status, 0);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(Xdotool("click 1").status, 0);
+  const std::string pick = "run 100000\nmouse 1 600 60\nmouse 0 600 60\nmouse 1 600 60\nmouse 0 600 60\n";
+  EXPECT_TRUE(SimilarPlot(SettledScreen(), ScriptPicture(dir_, pick + "run 1000000\n")));
+  Keys("s");
+  const Image menu = SettledScreen([](const Image& shot) { return shot.At(0, 0) == kGreen; });
+  constexpr Rect kStartPointLines{160, 190, 480, 207};
+  EXPECT_TRUE(SameRegion(menu, ScriptPicture(dir_, pick + "run 1000\ntype s\n"), kStartPointLines));
+  Keys("Escape Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// Every way to end vdp from outside the program's own keys, wherever it is waiting.
+TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
+  struct Case {
+    const char* name;
+    const char* before;  // xdotool arguments that bring vdp where it waits, or ""
+    std::function<void()> end;
+    int exitCode;
+    const char* out;
+  };
+  const auto close = [this] { ASSERT_TRUE(client_->RequestClose(window_)); };
+  const Case cases[] = {
+      {"Esc in the plot", "", [this] { Keys("Escape"); }, 0, ""},
+      {"window closed in the plot", "", close, 0, ""},
+      {"window closed in the menu", "key s", close, 0, ""},
+      {"window closed in the entry field", "key --delay 150 s s 6", close, 0, ""},
+      {"window closed during a pick", "click 1", close, 0, ""},
+      {"Ctrl+Pause", "", [this] { Keys("ctrl+Pause"); }, 255, "^C\n"},
+      {"Ctrl+C in the terminal", "", [this] { vdp_.Signal(SIGINT); }, 255, "^C\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartVdp();
+    if (*c.before) {
+      ASSERT_EQ(Xdotool(c.before).status, 0);
+    }
+    std::this_thread::sleep_for(300ms);
+    c.end();
+    EXPECT_EQ(ExitCode(), c.exitCode);
+    EXPECT_EQ(vdp_.Stdout(), c.out);
+  }
+}
+
+// No display: the graphics start-up report on the terminal, then one key ends it.
+TEST(NoDisplay, ReportsTheFailureAndEndsAfterAKey) {
+  struct Case {
+    const char* name;
+    const char* driver;  // SDL_VIDEODRIVER, or nullptr for unset
+    const char* input;
+  };
+  const Case cases[] = {
+      {"any video driver, a key", nullptr, "x"},
+      {"the X11 driver, a key", "x11", "x"},
+      {"end of input", nullptr, ""},
+  };
+  const std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Process vdp;
+    std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", kLeakCheck};
+    if (c.driver) env.push_back(std::string("SDL_VIDEODRIVER=") + c.driver);
+    ASSERT_TRUE(vdp.Start({VDP_EXE}, env, dir, c.input));
+    EXPECT_EQ(vdp.Wait(10s).value_or(-1), 1);
+    EXPECT_EQ(vdp.Stdout(), "Graphics ERROR!!! (-2)\nGraphics hardware not detected\n");
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
