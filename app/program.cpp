@@ -1,6 +1,7 @@
 // Start-up, the main loop that interleaves integration, plotting and input, and the exits.
 #include "app/program.h"
 
+#include <climits>
 #include <string>
 
 #include "app/trace.h"
@@ -39,16 +40,16 @@ void SetDefaults() {
   state.K = 2;
 }
 
-// Nearest integer, halves to even, when it fits a signed 32-bit value. Adding and removing
-// 1.5·2^63 leaves no fraction bits in a Real, so the sum is rounded to an integer by the
-// ordinary ties-to-even addition; the integral result then converts exactly via double,
-// which avoids switching the x87 rounding mode on every point.
+// N: the nearest integer, halves to even, when it fits a signed 32-bit value. The x87 store
+// of an integer rounds in the unit's rounding mode, which is to nearest with ties to even
+// throughout the program; a value it cannot hold (too large, infinite, NaN) comes out as the
+// "integer indefinite" INT64_MIN and is rejected with the rest of the out-of-range values.
+// A C++ cast would truncate and switch the rounding mode twice for every point.
 inline bool NearestInt32(Real value, std::int32_t& out) {
-  constexpr Real kRoundingBias = 0x1.8p63L;
-  if (!(value > -2147483649.0L && value < 2147483648.0L)) return false;  // also rejects NaN
-  const Real n = (value + kRoundingBias) - kRoundingBias;
-  if (n < -2147483648.0L || n > 2147483647.0L) return false;
-  out = static_cast<std::int32_t>(static_cast<double>(n));
+  long long n;
+  asm("fistpll %0" : "=m"(n) : "t"(value) : "st");
+  if (n < INT32_MIN || n > INT32_MAX) return false;
+  out = static_cast<std::int32_t>(n);
   return true;
 }
 
@@ -79,11 +80,13 @@ inline bool NearestInt32(Real value, std::int32_t& out) {
 }  // namespace
 
 void PlotPoint(Real x, Real y) {
+  // A point whose N(Sx·x) or N(Sy·y) does not fit 32 bits has no pixel. The column and the
+  // row are formed in 64 bits, where they cannot overflow.
   std::int32_t nx, ny;
   if (!NearestInt32(state.Sx * x, nx) || !NearestInt32(state.Sy * y, ny)) return;
   const long long column = static_cast<long long>(nx) + 320;
   const long long row = 240 - static_cast<long long>(ny);
-  if (column >= 0 && column <= 639 && row >= 0 && row <= 479) {
+  if (static_cast<unsigned long long>(column) <= 639 && static_cast<unsigned long long>(row) <= 479) {
     PutPixel(static_cast<int>(column), static_cast<int>(row), kPointColor);
   }
 }

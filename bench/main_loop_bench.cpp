@@ -2,8 +2,8 @@
 // start-up state and the same number of accepted steps. Prints both rates and their ratio.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "app/program.h"
@@ -14,57 +14,73 @@
 namespace {
 
 constexpr std::uint64_t kPasses = 1'000'000;
+double bareRate = 0, loopRate = 0;
 
-void BareIntegrateStep(benchmark::State& bench) {
-  for (auto _ : bench) {
-    state.K = 2;
-    state.EpsilonX = state.EpsilonY = 0.0005L;
-    state.Step = 5e-14L;
-    state.X = state.Y = 0;
-    for (std::uint64_t i = 0; i < kPasses; ++i) IntegrateStep();
-    benchmark::DoNotOptimize(state.X);
-  }
-  bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * kPasses));
+void BareRun() {
+  state.K = 2;
+  state.EpsilonX = state.EpsilonY = 0.0005L;
+  state.Step = 5e-14L;
+  state.X = state.Y = 0;
+  for (std::uint64_t i = 0; i < kPasses; ++i) IntegrateStep();
+  benchmark::DoNotOptimize(state.X);
 }
 
 // The whole program headless: start-up, axes, then kPasses passes of the main loop, each
 // with its plot, mouse poll and key test; the script runs out at the last poll.
-void ScriptMainLoop(benchmark::State& bench) {
+std::vector<script::Line> PlotScript() {
   std::vector<script::Line> lines;
   script::ParseError error;
   script::Parse("run " + std::to_string(kPasses - 1), lines, error);
-  for (auto _ : bench) {
-    script::Run(lines, {}, RunProgram, nullptr);
-  }
+  return lines;
+}
+
+void BareIntegrateStep(benchmark::State& bench) {
+  for (auto _ : bench) BareRun();
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * kPasses));
+}
+
+void ScriptMainLoop(benchmark::State& bench) {
+  const auto lines = PlotScript();
+  for (auto _ : bench) script::Run(lines, {}, RunProgram, nullptr);
+  bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * kPasses));
+}
+
+// Both in alternation, each timed on its own, so that a drift of the machine's speed during
+// the run (other load, clock changes) affects both rates alike: the ratio comes from here.
+void Alternating(benchmark::State& bench) {
+  const auto lines = PlotScript();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration bare{}, loop{};
+  for (auto _ : bench) {
+    const auto t0 = Clock::now();
+    BareRun();
+    const auto t1 = Clock::now();
+    script::Run(lines, {}, RunProgram, nullptr);
+    const auto t2 = Clock::now();
+    bare += t1 - t0;
+    loop += t2 - t1;
+  }
+  const double steps = static_cast<double>(bench.iterations()) * kPasses;
+  bareRate = steps / std::chrono::duration<double>(bare).count();
+  loopRate = steps / std::chrono::duration<double>(loop).count();
+  bench.counters["bare_per_s"] = bareRate;
+  bench.counters["loop_per_s"] = loopRate;
+  bench.counters["ratio"] = loopRate / bareRate;
 }
 
 BENCHMARK(BareIntegrateStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(ScriptMainLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const auto found = run.counters.find("items_per_second");
-      if (found != run.counters.end()) rates[run.benchmark_name()] = found->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> rates;
-};
+BENCHMARK(Alternating)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RateReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double bare = reporter.rates["BareIntegrateStep/min_time:2.000"];
-  const double loop = reporter.rates["ScriptMainLoop/min_time:2.000"];
-  if (bare > 0 && loop > 0) {
-    std::printf("\nbare IntegrateStep: %.0f calls/s\nvdp-script main loop: %.0f passes/s\nratio: %.3f\n", bare, loop,
-                loop / bare);
+  benchmark::RunSpecifiedBenchmarks();
+  if (bareRate > 0 && loopRate > 0) {
+    std::printf("\nin alternating rounds of %llu steps each:\n", static_cast<unsigned long long>(kPasses));
+    std::printf("bare IntegrateStep: %.0f calls/s\nvdp-script main loop: %.0f passes/s\nratio: %.3f\n", bareRate,
+                loopRate, loopRate / bareRate);
   }
   benchmark::Shutdown();
   return 0;

@@ -41,8 +41,10 @@ Decimal EighteenDigits(Real magnitude) {
 }
 
 std::string PadLeft(std::string text, int width) {
-  if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
-  return text;
+  if (width <= 0 || text.size() >= static_cast<std::size_t>(width)) return text;
+  std::string padded(static_cast<std::size_t>(width) - text.size(), ' ');
+  padded += text;
+  return padded;
 }
 
 std::string ExponentForm(bool negative, const Decimal& d) {

@@ -18,7 +18,6 @@ std::size_t current = 0;  // index of the line being run; lines->size() when all
 std::uint64_t owed = 0;   // polls the current line still takes
 std::uint16_t buttons = 0, column = 0, row = 0;
 std::optional<int> graphicsError;
-std::uint64_t polls = 0;
 
 // Carries out a line that is done at once; returns whether it queued a key or a break.
 bool Apply(const Line& line) {
@@ -59,6 +58,7 @@ void Reach(std::size_t i) {
     Apply(line);
   }
   current = lines->size();
+  owed = 0;
 }
 
 [[noreturn]] void EndOfScript() {
@@ -68,8 +68,6 @@ void Reach(std::size_t i) {
 
 }  // namespace
 
-std::uint64_t PollCount() { return polls; }
-
 Outcome Run(const std::vector<Line>& script, const Options& options, void (*program)(), std::vector<std::string>* log) {
   platform::ResetServices();
   platform::AttachEventLog(log);
@@ -78,7 +76,6 @@ Outcome Run(const std::vector<Line>& script, const Options& options, void (*prog
   lines = &script;
   buttons = column = row = 0;
   owed = 0;
-  polls = 0;
   Outcome outcome{0, false};
   try {
     Reach(0);
@@ -103,10 +100,14 @@ int OpenGraphics() { return graphicsError.value_or(grOk); }
 void CloseGraphics() {}
 
 std::uint16_t PollButtons() {
+  // The common case costs a decrement: the current line owes more polls than this one.
+  if (owed > 1) {
+    --owed;
+    return buttons;
+  }
   if (current >= lines->size()) EndOfScript();
-  ++polls;
   const std::uint16_t state = buttons;
-  if (--owed == 0) Reach(current + 1);
+  Reach(current + 1);
   return state;
 }
 
@@ -125,6 +126,7 @@ void WaitForKey() {
     }
   }
   current = lines->size();
+  owed = 0;
   EndOfScript();
 }
 

@@ -40,7 +40,4 @@ struct Outcome {
 // recorded into log when it is given.
 Outcome Run(const std::vector<Line>& lines, const Options& options, void (*program)(), std::vector<std::string>* log);
 
-// Total mouse polls made in the last run (for benchmarks).
-std::uint64_t PollCount();
-
 }  // namespace script
