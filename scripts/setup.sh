@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   libsdl2-dev libpng-dev zlib1g-dev console-setup-linux
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps imagemagick
+  xvfb xauth xdotool
 )
 
 missing=()
