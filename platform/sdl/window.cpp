@@ -20,6 +20,7 @@
 #include "platform/png.h"
 #include "platform/sdl/console.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/x11_loss.h"
 
 namespace {
 
@@ -395,6 +396,7 @@ int OpenGraphics() {
   }
   static const bool cleanupAtExit = std::atexit(SDL_Quit) == 0;
   (void)cleanupAtExit;
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) x11::EndWhenTheDisplayIsLost();
   const int factor = DesktopFactor();
   window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
                             ScreenHeight * factor, SDL_WINDOW_RESIZABLE);

@@ -357,6 +357,31 @@ TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
 }
 
 // No display: the graphics start-up report on the terminal, then one key ends it.
+// The X server ends under vdp, in the plot and in the menu: vdp must end by itself, with a
+// message and a non-zero exit code, neither hanging nor crashing.
+TEST_F(WindowTest, EndsWithAFailureWhenTheDisplayGoesAway) {
+  for (const char* before : {"", "key s", "key --delay 150 s s 6"}) {
+    SCOPED_TRACE(*before ? before : "in the plot");
+    if (!client_) {
+      std::string error;
+      ASSERT_TRUE(server_.Start(kDesktopWidth, kDesktopHeight, error)) << error;
+      client_.emplace(server_.Display());
+    }
+    StartVdp();
+    if (*before) {
+      ASSERT_EQ(Xdotool(before).status, 0);
+    }
+    std::this_thread::sleep_for(300ms);
+    client_.reset();  // this test's own connection must not outlive the server either
+    server_.Stop();
+    const int code = ExitCode();
+    EXPECT_NE(code, -1) << "vdp did not end";
+    EXPECT_NE(code, 0);
+    EXPECT_LT(code, 128) << "vdp died of a signal";
+    EXPECT_NE(vdp_.Stderr(), "");
+  }
+}
+
 TEST(NoDisplay, ReportsTheFailureAndEndsAfterAKey) {
   struct Case {
     const char* name;

@@ -139,10 +139,13 @@ ShellResult Shell(const std::string& command, int timeoutSeconds) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-XServer::~XServer() {
+XServer::~XServer() { Stop(); }
+
+void XServer::Stop() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     if (!Reap(pid_, std::chrono::seconds(5))) Kill(pid_);
+    pid_ = -1;
   }
 }
 

@@ -63,6 +63,8 @@ class XServer {
   ~XServer();
 
   bool Start(int width, int height, std::string& error);
+  // Ends the server, as when the desktop session goes away under its clients.
+  void Stop();
   const std::string& Display() const { return display_; }  // ":N"
 
  private:
