@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -61,8 +62,10 @@ RunResult RunVdp(const std::string& text, const RunOptions& options) {
 }
 
 CommandResult RunCommand(const std::string& command) {
-  char outPath[] = "/tmp/vdp-test-out-XXXXXX";
-  char errPath[] = "/tmp/vdp-test-err-XXXXXX";
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  std::string outName = dir + "/vdp-test-out-XXXXXX", errName = dir + "/vdp-test-err-XXXXXX";
+  char* outPath = outName.data();
+  char* errPath = errName.data();
   const int outFd = mkstemp(outPath);
   const int errFd = mkstemp(errPath);
   close(outFd);
