@@ -1,0 +1,108 @@
+// Any bytes as a script text. Parse must either give lines or name a bad line that exists,
+// with a message. What it gives must be what it promises (counts and positions in range, line
+// numbers rising) and must read back the same when written out again in the plainest form.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/script/script.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, int line) {
+  std::fprintf(stderr, "fuzz-script-parse: %s (line %d)\n", what, line);
+  std::abort();
+}
+
+// Lines as Parse counts them: a final line without a newline counts, an empty tail does not.
+int LineCount(std::string_view text) {
+  int count = 0;
+  for (const char c : text) count += c == '\n';
+  if (!text.empty() && text.back() != '\n') ++count;
+  return count;
+}
+
+// Each line back as a script line; key codes as numbers, so no text has to survive UTF-8.
+std::string Write(const std::vector<script::Line>& lines) {
+  std::string text;
+  for (const script::Line& line : lines) {
+    switch (line.kind) {
+      case script::Line::Run:
+        text += "run " + std::to_string(line.polls);
+        break;
+      case script::Line::Type:
+      case script::Line::Key:
+        if (line.codes.empty()) {
+          text += "type ";  // only "type " followed by nothing queues no code
+          break;
+        }
+        text += "key";
+        for (const char c : line.codes) text += " " + std::to_string(static_cast<unsigned char>(c));
+        break;
+      case script::Line::Mouse:
+        text += "mouse " + std::to_string(line.buttons) + " " + std::to_string(line.column) + " " +
+                std::to_string(line.row);
+        break;
+      case script::Line::Break:
+        text += "break";
+        break;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+bool Same(const script::Line& a, const script::Line& b) {
+  const bool queuesCodes = a.kind == script::Line::Type || a.kind == script::Line::Key;
+  if (queuesCodes) {
+    const bool bQueues = b.kind == script::Line::Type || b.kind == script::Line::Key;
+    return bQueues && a.codes == b.codes;
+  }
+  return a.kind == b.kind && a.polls == b.polls && a.buttons == b.buttons && a.column == b.column && a.row == b.row;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const int count = LineCount(text);
+  std::vector<script::Line> lines;
+  script::ParseError error{-1, ""};
+  if (!script::Parse(text, lines, error)) {
+    if (error.line < 1 || error.line > count) Fail("error line outside the text", error.line);
+    if (error.message.empty()) Fail("error without a message", error.line);
+    return 0;
+  }
+
+  int previous = 0;
+  for (const script::Line& line : lines) {
+    if (line.number <= previous || line.number > count) Fail("line number out of order or past the end", line.number);
+    previous = line.number;
+    switch (line.kind) {
+      case script::Line::Run:
+      case script::Line::Break:
+      case script::Line::Type:
+        break;
+      case script::Line::Key:
+        if (line.codes.empty()) Fail("key line without codes", line.number);
+        break;
+      case script::Line::Mouse:
+        if (line.buttons > 7 || line.column > 639 || line.row > 479) Fail("mouse state out of range", line.number);
+        break;
+      default:
+        Fail("unknown line kind", line.number);
+    }
+  }
+
+  std::vector<script::Line> again;
+  if (!script::Parse(Write(lines), again, error)) Fail("written lines do not parse", error.line);
+  if (again.size() != lines.size()) Fail("written lines parse to another count", 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!Same(lines[i], again[i])) Fail("written line parses differently", lines[i].number);
+  }
+  return 0;
+}
