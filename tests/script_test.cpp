@@ -48,6 +48,9 @@ TEST(ScriptParse, EveryBadLineGetsItsNumberAndAClearMessage) {
       {"type", 1, "type needs a text"},
       {"type €", 1, "'€' is not in code page 866"},
       {"type \xff", 1, "not valid UTF-8"},
+      {"type a\xed\xa0\x80", 1, "not valid UTF-8"},  // a surrogate
+      {"type \xe0\x80\x80", 1, "not valid UTF-8"},   // an overlong form
+      {"type \xd0", 1, "not valid UTF-8"},           // cut short
       {"break now", 1, "too many arguments"},
   };
   for (const ErrorRow& row : rows) {

@@ -63,12 +63,21 @@ const std::map<std::string_view, std::string>& KeyNames() {
 std::string FirstBadCharacter(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // Decode one character strictly: no stray or missing continuation bytes, no overlong
+    // form, no surrogate, nothing above U+10FFFF.
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    bool wellFormed = i + length <= text.size() && (lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4));
-    for (std::size_t k = 1; wellFormed && k < length; ++k)
-      wellFormed = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (!wellFormed) return "the text is not valid UTF-8";
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || i + length > text.size()) return "the text is not valid UTF-8";
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return "the text is not valid UTF-8";
+      code = (code << 6) | (next & 0x3F);
+    }
+    constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return "the text is not valid UTF-8";
+    }
     const std::string_view character = text.substr(i, length);
     if (!cp866::FromUtf8(character)) return "the character '" + std::string(character) + "' is not in code page 866";
     i += length;
