@@ -1,0 +1,29 @@
+# The program's source lists, shared by the main build and the fuzz build. Paths are relative
+# to the project root; prefix them with it where the including project lives elsewhere.
+
+# The logic: it calls only platform/platform.h.
+set(VDP_CORE_SOURCES
+  app/program.cpp
+  model/state.cpp
+  model/integrator.cpp
+  display/axes.cpp
+  display/number_format.cpp
+  display/panel.cpp
+  interaction/entry_field.cpp
+  interaction/menu.cpp
+  interaction/mouse_pick.cpp
+)
+
+# The services shared by every backend (the generated font source is added by the user).
+set(VDP_PLATFORM_SOURCES
+  platform/graphics.cpp
+  platform/services.cpp
+  platform/cp866.cpp
+  platform/png.cpp
+)
+
+# The scripted headless backend.
+set(VDP_SCRIPT_SOURCES
+  platform/script/script.cpp
+  platform/script/parse.cpp
+)
