@@ -16,7 +16,6 @@ const TraceSink* trace = nullptr;
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
 constexpr int kPointColor = 12;
 
 // Text mode report of a failed graphics start, then one key; a failure ends with code 1.

@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kExtended = 0;
-constexpr std::uint8_t kQuit = '~';
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kBackspace = 8;
 constexpr std::size_t kMaxLength = 13;
 
 void Redraw(int x, int y, const std::string& prompt, const std::string& text) {

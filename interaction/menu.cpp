@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kQuit = '~';
 constexpr int kMenuBackground = 2;
 constexpr int kPlotBackground = 0;
 constexpr int kPromptX = 170;

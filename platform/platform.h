@@ -50,7 +50,12 @@ void PutImage(int x, int y, const void* image, int mode);
 void PutPixel(int x, int y, int color);
 int GetPixel(int x, int y);
 
-// Keyboard.
+// Keyboard. Key codes are bytes: code page 866 characters, a few control codes, and for an
+// extended key 0 followed by its scan code.
+constexpr std::uint8_t kExtended = 0;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
 std::uint8_t ReadKey();
 bool KeyPressed();
 

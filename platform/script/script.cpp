@@ -125,8 +125,7 @@ void WaitForKey() {
       return;
     }
   }
-  current = lines->size();
-  owed = 0;
+  Reach(lines->size());
   EndOfScript();
 }
 
