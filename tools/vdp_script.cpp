@@ -1,7 +1,6 @@
 // vdp-script: runs the real program headless on a script of keyboard and mouse input.
 //
-//   vdp-script [--png FILE] [--trace FILE] [--log FILE] [--free-memory BYTES]
-//              [--graphics-error CODE] [SCRIPT]
+//   vdp-script [OPTION]... [SCRIPT]      (the options: kOptions below)
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,8 +21,25 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vdp-script [--png FILE] [--trace FILE] [--log FILE] [--free-memory BYTES] [--graphics-error CODE] [SCRIPT]";
+// The usage line that follows every usage error, and the rest of the help, one line per
+// option; the manual page is made from the help.
+constexpr const char* kUsage = "usage: vdp-script [OPTION]... [SCRIPT]";
+constexpr const char* kOptions =
+    "Run vdp headless: the screen in memory, the keyboard and mouse from SCRIPT\n"
+    "(standard input when SCRIPT is - or absent).\n"
+    "\n"
+    "Options:\n"
+    "      --png FILE             write the screen as it last stood as a PNG\n"
+    "      --trace FILE           write each accepted step (X Y Step), a restart line first\n"
+    "      --log FILE             write each visible event (texts, beep, exit code)\n"
+    "      --free-memory BYTES    the free memory the program sees (0..2147483647)\n"
+    "      --graphics-error CODE  starting graphics fails with CODE (-32768..-1)\n"
+    "  -h, --help                 print this help and exit\n"
+    "      --version              print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "The program's own exit code; 0 when the script ran out first; 2 for a bad script\n"
+    "or option.\n";
 
 std::FILE* traceFile = nullptr;
 
@@ -72,7 +88,10 @@ int main(int argc, char** argv) {
         return Fail("--graphics-error takes a negative CODE from -32768 to -1");
       options.graphicsError = static_cast<int>(code);
     } else if (arg == "--help" || arg == "-h") {
-      std::printf("%s\n", kUsage);
+      std::printf("%s\n%s", kUsage, kOptions);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("vdp-script (vdp) %s\n", VDP_VERSION);
       return 0;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Fail("unknown option '" + arg + "'\n" + kUsage);

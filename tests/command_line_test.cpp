@@ -1,0 +1,64 @@
+// The programs' own options: help and version without starting anything, usage errors with 2.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+// Without a display: printing help or the version must not open the window.
+const std::string kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ";
+
+struct Row {
+  std::string command;
+  int status;
+  std::string out;  // a prefix of stdout
+  std::string err;  // a prefix of stderr
+};
+
+void Check(const Row& row) {
+  const CommandResult result = RunCommand(kNoDisplay + row.command + " </dev/null");
+  EXPECT_EQ(result.status, row.status) << row.command;
+  EXPECT_EQ(result.out.rfind(row.out, 0), 0u) << row.command << "\n" << result.out;
+  EXPECT_EQ(result.err.rfind(row.err, 0), 0u) << row.command << "\n" << result.err;
+  if (row.out.empty()) {
+    EXPECT_EQ(result.out, "") << row.command;
+  }
+  if (row.err.empty()) {
+    EXPECT_EQ(result.err, "") << row.command;
+  }
+}
+
+TEST(CommandLine, VdpScriptHelpAndVersion) {
+  const std::string exe = VDP_SCRIPT_EXE;
+  const Row rows[] = {
+      {exe + " --help", 0, "usage: vdp-script [OPTION]... [SCRIPT]\n", ""},
+      {exe + " -h", 0, "usage: vdp-script", ""},
+      {exe + " --version", 0, "vdp-script (vdp) " VDP_VERSION "\n", ""},
+      {exe + " --versions", 2, "", "vdp-script: unknown option '--versions'"},
+  };
+  for (const Row& row : rows) Check(row);
+  // Every option the help lists is one the command accepts.
+  const std::string help = RunCommand(exe + " --help").out;
+  for (const char* option : {"--png", "--trace", "--log", "--free-memory", "--graphics-error", "--version"})
+    EXPECT_NE(help.find(std::string(option) + ' '), std::string::npos) << option;
+}
+
+#ifdef VDP_EXE
+TEST(CommandLine, VdpHelpVersionAndUsageErrors) {
+  const std::string exe = VDP_EXE;
+  const Row rows[] = {
+      {exe + " --help", 0, "Usage: vdp [OPTION]...\n", ""},
+      {exe + " -h", 0, "Usage: vdp", ""},
+      {exe + " --version", 0, "vdp " VDP_VERSION "\n", ""},
+      {exe + " --help --bogus", 0, "Usage: vdp", ""},
+      {exe + " --bogus", 2, "", "vdp: unknown option '--bogus'\nTry 'vdp --help'"},
+      {exe + " -", 2, "", "vdp: unknown option '-'"},
+      {exe + " plot.txt", 2, "", "vdp: unexpected argument 'plot.txt'"},
+  };
+  for (const Row& row : rows) Check(row);
+}
+#endif
+
+}  // namespace
