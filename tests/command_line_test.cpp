@@ -33,8 +33,8 @@ void Check(const Row& row) {
 TEST(CommandLine, VdpScriptHelpAndVersion) {
   const std::string exe = VDP_SCRIPT_EXE;
   const Row rows[] = {
-      {exe + " --help", 0, "usage: vdp-script [OPTION]... [SCRIPT]\n", ""},
-      {exe + " -h", 0, "usage: vdp-script", ""},
+      {exe + " --help", 0, "Usage: vdp-script [OPTION]... [SCRIPT]\n", ""},
+      {exe + " -h", 0, "Usage: vdp-script", ""},
       {exe + " --version", 0, "vdp-script (vdp) " VDP_VERSION "\n", ""},
       {exe + " --versions", 2, "", "vdp-script: unknown option '--versions'"},
   };

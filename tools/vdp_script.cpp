@@ -23,7 +23,7 @@ namespace {
 
 // The usage line that follows every usage error, and the rest of the help, one line per
 // option; the manual page is made from the help.
-constexpr const char* kUsage = "usage: vdp-script [OPTION]... [SCRIPT]";
+constexpr const char* kUsage = "Usage: vdp-script [OPTION]... [SCRIPT]";
 constexpr const char* kOptions =
     "Run vdp headless: the screen in memory, the keyboard and mouse from SCRIPT\n"
     "(standard input when SCRIPT is - or absent).\n"
@@ -35,11 +35,7 @@ constexpr const char* kOptions =
     "      --free-memory BYTES    the free memory the program sees (0..2147483647)\n"
     "      --graphics-error CODE  starting graphics fails with CODE (-32768..-1)\n"
     "  -h, --help                 print this help and exit\n"
-    "      --version              print the version and exit\n"
-    "\n"
-    "Exit status:\n"
-    "The program's own exit code; 0 when the script ran out first; 2 for a bad script\n"
-    "or option.\n";
+    "      --version              print the version and exit\n";
 
 std::FILE* traceFile = nullptr;
 
