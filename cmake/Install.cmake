@@ -5,6 +5,7 @@ include(GNUInstallDirs)
 
 set(VDP_HOMEPAGE "https://vdp.example.org" CACHE STRING "The project's home page, for the AppStream metadata")
 set(VDP_APP_ID "org.example.vdp" CACHE STRING "The AppStream component id (reverse domain name)")
+set(VDP_MAINTAINER "The vdp developers <maintainers@vdp.example.org>" CACHE STRING "Name and address of the maintainer")
 
 set(VDP_DIST ${PROJECT_BINARY_DIR}/dist)
 set(VDP_PROGRAMS vdp-script)
@@ -30,17 +31,19 @@ if(VDP_HELP2MAN)
     file(GENERATE OUTPUT ${VDP_DIST}/run/${program}
          CONTENT "#!/bin/sh\nexec ${run} \"$<TARGET_FILE:${program}>\" \"$@\"\n"
          FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    # Installed compressed, as Debian keeps manual pages.
     set(page ${VDP_DIST}/${program}.1)
-    add_custom_command(OUTPUT ${page}
+    add_custom_command(OUTPUT ${page}.gz
       COMMAND ${VDP_HELP2MAN} --no-info --section=1 --include=${PROJECT_SOURCE_DIR}/dist/${program}.h2m
               --output=${page} ${VDP_DIST}/run/${program}
+      COMMAND gzip -9nkf ${page}
       DEPENDS ${program} ${PROJECT_SOURCE_DIR}/dist/${program}.h2m
       COMMENT "Writing the manual page ${program}.1")
-    list(APPEND VDP_MAN_PAGES ${page})
+    list(APPEND VDP_MAN_PAGES ${page}.gz)
   endforeach()
   install(FILES ${VDP_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  message(WARNING "help2man not found (Debian package help2man): no manual pages")
+  message(STATUS "help2man not found (Debian package help2man): no manual pages")
 endif()
 
 # The icons: the limit cycle on the program's own screen, the square around the origin
@@ -64,11 +67,19 @@ foreach(size IN LISTS VDP_ICON_SIZES)
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-add_custom_target(vdp-dist ALL DEPENDS ${VDP_MAN_PAGES} ${VDP_ICONS})
+# The Debian copyright file and the change log, compressed as a Debian package keeps it.
+configure_file(dist/copyright.in ${VDP_DIST}/copyright @ONLY)
+configure_file(dist/changelog.in ${VDP_DIST}/changelog @ONLY)
+add_custom_command(OUTPUT ${VDP_DIST}/changelog.gz
+  COMMAND gzip -9nkf ${VDP_DIST}/changelog
+  DEPENDS ${VDP_DIST}/changelog)
+
+add_custom_target(vdp-dist ALL DEPENDS ${VDP_MAN_PAGES} ${VDP_ICONS} ${VDP_DIST}/changelog.gz)
 
 configure_file(dist/vdp.metainfo.xml.in ${VDP_DIST}/vdp.metainfo.xml @ONLY)
 install(FILES ${VDP_DIST}/vdp.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 if(TARGET vdp)
   install(FILES dist/vdp.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endif()
-install(FILES README.md LICENSE docs/limit-cycle.png DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE docs/limit-cycle.png ${VDP_DIST}/copyright ${VDP_DIST}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})

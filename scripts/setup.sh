@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages vdp needs to build, run and test, where they are missing.
+# Installs the Debian packages vdp needs to build and run, where they are missing; with
+# --test also those the tests, the benchmarks and the package checks need.
 # Uses sudo when not run as root.
+#
+#   scripts/setup.sh [--test]
 set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
   libsdl2-dev libpng-dev zlib1g-dev console-setup-linux
+)
+test_packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool
+  help2man man-db lintian desktop-file-utils appstream
 )
+case "${1:-}" in
+  "") ;;
+  --test) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: scripts/setup.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
