@@ -47,7 +47,7 @@ else()
 endif()
 
 # The icons: the limit cycle on the program's own screen, the square around the origin
-# scaled to each size without blending.
+# scaled to each size without blending, and as an SVG of its pixels.
 add_executable(vdp-icon tools/icon.cpp)
 target_link_libraries(vdp-icon PRIVATE PNG::PNG)
 set(VDP_ICON_SIZES 48 128 256)
@@ -66,6 +66,14 @@ foreach(size IN LISTS VDP_ICON_SIZES)
   list(APPEND VDP_ICONS ${icon})
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+set(icon ${VDP_DIST}/icons/scalable/vdp.svg)
+add_custom_command(OUTPUT ${icon}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VDP_DIST}/icons/scalable
+  COMMAND vdp-icon ${VDP_DIST}/icon-screen.png 256 256 ${icon}
+  DEPENDS vdp-icon ${VDP_DIST}/icon-screen.png
+  COMMENT "Making the scalable icon")
+list(APPEND VDP_ICONS ${icon})
+install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The Debian copyright file and the change log, compressed as a Debian package keeps it.
 configure_file(dist/copyright.in ${VDP_DIST}/copyright @ONLY)

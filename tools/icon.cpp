@@ -1,11 +1,12 @@
 // vdp-icon: makes the program's icon from a picture of its screen.
 //
-//   vdp-icon SCREEN.png SIDE SIZE OUT.png
+//   vdp-icon SCREEN.png SIDE SIZE OUT.png|OUT.svg
 //
 // Crops the SIDE x SIDE square at the centre of SCREEN (the origin of the phase plane) and
 // scales it to SIZE x SIZE without blending any colours. Each icon pixel stands for a block of
 // the square and takes the block's rarest colour over the whole square, so one-pixel lines
-// (the orbit, the axes) stay whole when the picture shrinks.
+// (the orbit, the axes) stay whole when the picture shrinks. An SVG keeps every pixel of the
+// square as a square of its own colour, SIZE x SIZE as drawn, sharp at any scale.
 #include <png.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,6 +60,40 @@ bool Write(const char* path, const Image& image) {
   return written;
 }
 
+// One path per colour, of the runs of that colour along each row, over the most common colour.
+bool WriteSvg(const char* path, const Image& square, int size) {
+  std::map<std::uint32_t, long> count;
+  for (const std::uint32_t color : square.rgb) ++count[color];
+  std::uint32_t background = square.rgb[0];
+  for (const auto& [color, n] : count)
+    if (n > count[background]) background = color;
+  std::FILE* file = std::fopen(path, "w");
+  if (!file) return false;
+  std::fprintf(file,
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+               "shape-rendering=\"crispEdges\">\n<rect width=\"%d\" height=\"%d\" fill=\"#%06X\"/>\n",
+               size, size, square.width, square.height, square.width, square.height, background);
+  for (const auto& [color, n] : count) {
+    if (color == background) continue;
+    std::fprintf(file, "<path fill=\"#%06X\" d=\"", color);
+    for (int y = 0; y < square.height; ++y) {
+      for (int x = 0; x < square.width;) {
+        if (square.At(x, y) != color) {
+          ++x;
+          continue;
+        }
+        int end = x;
+        while (end < square.width && square.At(end, y) == color) ++end;
+        std::fprintf(file, "M%d %dh%dv1h-%dz", x, y, end - x, end - x);
+        x = end;
+      }
+    }
+    std::fprintf(file, "\"/>\n");
+  }
+  std::fprintf(file, "</svg>\n");
+  return std::fclose(file) == 0;
+}
+
 bool Number(const char* text, int& out) {
   const char* end = text + std::strlen(text);
   const auto [last, error] = std::from_chars(text, end, out);
@@ -69,7 +105,7 @@ bool Number(const char* text, int& out) {
 int main(int argc, char** argv) {
   int side = 0, size = 0;
   if (argc != 5 || !Number(argv[2], side) || !Number(argv[3], size)) {
-    std::fprintf(stderr, "usage: vdp-icon SCREEN.png SIDE SIZE OUT.png\n");
+    std::fprintf(stderr, "usage: vdp-icon SCREEN.png SIDE SIZE OUT.png|OUT.svg\n");
     return 2;
   }
   Image screen;
@@ -82,6 +118,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int left = (screen.width - side) / 2, top = (screen.height - side) / 2;
+  const std::string out = argv[4];
+  if (out.size() > 4 && out.substr(out.size() - 4) == ".svg") {
+    Image square{side, side, {}};
+    for (int y = top; y < top + side; ++y)
+      for (int x = left; x < left + side; ++x) square.rgb.push_back(screen.At(x, y));
+    if (WriteSvg(argv[4], square, size)) return 0;
+    std::fprintf(stderr, "vdp-icon: cannot write %s\n", argv[4]);
+    return 1;
+  }
   std::map<std::uint32_t, long> count;
   for (int y = top; y < top + side; ++y)
     for (int x = left; x < left + side; ++x) ++count[screen.At(x, y)];
