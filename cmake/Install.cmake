@@ -46,34 +46,42 @@ else()
   message(STATUS "help2man not found (Debian package help2man): no manual pages")
 endif()
 
-# The icons: the limit cycle on the program's own screen, the square around the origin
-# scaled to each size without blending, and as an SVG of its pixels.
-add_executable(vdp-icon tools/icon.cpp)
-target_link_libraries(vdp-icon PRIVATE PNG::PNG)
-set(VDP_ICON_SIZES 48 128 256)
+# What a desktop shows of the window program: its menu entry, its icons and its AppStream
+# metadata. A headless build installs none of them.
 set(VDP_ICONS)
-add_custom_command(OUTPUT ${VDP_DIST}/icon-screen.png
-  COMMAND vdp-script --png ${VDP_DIST}/icon-screen.png ${PROJECT_SOURCE_DIR}/dist/icon.vdp
-  DEPENDS vdp-script ${PROJECT_SOURCE_DIR}/dist/icon.vdp
-  COMMENT "Drawing the limit cycle for the icons")
-foreach(size IN LISTS VDP_ICON_SIZES)
-  set(icon ${VDP_DIST}/icons/${size}x${size}/vdp.png)
+if(TARGET vdp)
+  install(FILES dist/vdp.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  configure_file(dist/vdp.metainfo.xml.in ${VDP_DIST}/vdp.metainfo.xml @ONLY)
+  install(FILES ${VDP_DIST}/vdp.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+  # The icons: the limit cycle on the program's own screen, the square around the origin
+  # scaled to each size without blending, and as an SVG of its pixels.
+  add_executable(vdp-icon tools/icon.cpp)
+  target_link_libraries(vdp-icon PRIVATE PNG::PNG)
+  set(VDP_ICON_SIZES 48 128 256)
+  add_custom_command(OUTPUT ${VDP_DIST}/icon-screen.png
+    COMMAND vdp-script --png ${VDP_DIST}/icon-screen.png ${PROJECT_SOURCE_DIR}/dist/icon.vdp
+    DEPENDS vdp-script ${PROJECT_SOURCE_DIR}/dist/icon.vdp
+    COMMENT "Drawing the limit cycle for the icons")
+  foreach(size IN LISTS VDP_ICON_SIZES)
+    set(icon ${VDP_DIST}/icons/${size}x${size}/vdp.png)
+    add_custom_command(OUTPUT ${icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${VDP_DIST}/icons/${size}x${size}
+      COMMAND vdp-icon ${VDP_DIST}/icon-screen.png 256 ${size} ${icon}
+      DEPENDS vdp-icon ${VDP_DIST}/icon-screen.png
+      COMMENT "Making the ${size}x${size} icon")
+    list(APPEND VDP_ICONS ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  set(icon ${VDP_DIST}/icons/scalable/vdp.svg)
   add_custom_command(OUTPUT ${icon}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${VDP_DIST}/icons/${size}x${size}
-    COMMAND vdp-icon ${VDP_DIST}/icon-screen.png 256 ${size} ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VDP_DIST}/icons/scalable
+    COMMAND vdp-icon ${VDP_DIST}/icon-screen.png 256 256 ${icon}
     DEPENDS vdp-icon ${VDP_DIST}/icon-screen.png
-    COMMENT "Making the ${size}x${size} icon")
+    COMMENT "Making the scalable icon")
   list(APPEND VDP_ICONS ${icon})
-  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-endforeach()
-set(icon ${VDP_DIST}/icons/scalable/vdp.svg)
-add_custom_command(OUTPUT ${icon}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${VDP_DIST}/icons/scalable
-  COMMAND vdp-icon ${VDP_DIST}/icon-screen.png 256 256 ${icon}
-  DEPENDS vdp-icon ${VDP_DIST}/icon-screen.png
-  COMMENT "Making the scalable icon")
-list(APPEND VDP_ICONS ${icon})
-install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
 
 # The Debian copyright file and the change log, compressed as a Debian package keeps it.
 configure_file(dist/copyright.in ${VDP_DIST}/copyright @ONLY)
@@ -84,10 +92,5 @@ add_custom_command(OUTPUT ${VDP_DIST}/changelog.gz
 
 add_custom_target(vdp-dist ALL DEPENDS ${VDP_MAN_PAGES} ${VDP_ICONS} ${VDP_DIST}/changelog.gz)
 
-configure_file(dist/vdp.metainfo.xml.in ${VDP_DIST}/vdp.metainfo.xml @ONLY)
-install(FILES ${VDP_DIST}/vdp.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-if(TARGET vdp)
-  install(FILES dist/vdp.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-endif()
 install(FILES README.md LICENSE docs/limit-cycle.png ${VDP_DIST}/copyright ${VDP_DIST}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -16,6 +16,9 @@ keyboard menu, and a new start point is picked with the mouse.
 
 It is meant for students and teachers of nonlinear dynamics. vdp-script
 runs the same program headless from a script, for pictures and traces.")
+if(NOT TARGET vdp)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "\n\nThis build has no window: it holds vdp-script alone.")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VDP_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
