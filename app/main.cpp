@@ -1,7 +1,7 @@
 // vdp: the Van der Pol phase plane explorer in its window. Runs the program and ends the
 // process with the program's exit code.
 //
-//   vdp [--help] [--version]
+//   vdp [OPTION]...      (the options: kHelp below)
 #include <cstdio>
 #include <cstring>
 
