@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
-cmake --preset default -DVDP_TESTS=ON -DVDP_BENCH=ON
+cmake --preset default
 cmake --build --preset default -j "$(nproc)"
 ctest --preset default

@@ -9,7 +9,6 @@
 // square as a square of its own colour, SIZE x SIZE as drawn, sharp at any scale.
 #include <png.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -131,10 +130,12 @@ int main(int argc, char** argv) {
   for (int y = top; y < top + side; ++y)
     for (int x = left; x < left + side; ++x) ++count[screen.At(x, y)];
 
-  // The source block of icon pixel i along one side: [i*side/size, (i+1)*side/size), at least
-  // one pixel wide when the picture grows.
-  auto first = [&](int i) { return i * side / size; };
-  auto last = [&](int i) { return std::max((i + 1) * side / size, first(i) + 1); };
+  // The source block of icon pixel i along one side. Shrinking, every source pixel x belongs
+  // to icon pixel x*size/side (rounded down), so the blocks are [ceil(i*side/size),
+  // ceil((i+1)*side/size)); growing, icon pixel i shows source pixel i*side/size alone.
+  const bool shrinking = size <= side;
+  auto first = [&](int i) { return shrinking ? (i * side + size - 1) / size : i * side / size; };
+  auto last = [&](int i) { return shrinking ? first(i + 1) : first(i) + 1; };
   Image icon{size, size, std::vector<std::uint32_t>(static_cast<std::size_t>(size) * size)};
   for (int j = 0; j < size; ++j) {
     for (int i = 0; i < size; ++i) {
