@@ -25,6 +25,7 @@
 namespace {
 
 constexpr const char* kTitle = "vdp \xE2\x80\x94 Van der Pol phase plane";
+constexpr const char* kLatin1Title = "vdp - Van der Pol phase plane";  // no dash in Latin-1
 
 // Pacing. The clock is read once every kPollsPerClockCheck polls; it is the coarse monotonic
 // clock (a few nanoseconds to read, a tick of 1 to 4 ms), so the pump and repaint intervals are
@@ -421,6 +422,9 @@ int OpenGraphics() {
   // The window's own framebuffer where the system has one (shared memory on X11): the repaint
   // sends only the changed rows. It also spares the probe of an OpenGL context at start-up.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Before SDL opens its connections: SDL puts back the error handler it found when it closes
+  // them, and the errors read then must reach this one (x11_loss.cpp).
+  x11::EndWhenTheDisplayIsLost();
   if (!StartVideo()) return grNotDetected;
   if (SDL_GetNumVideoDisplays() < 1 || (!SDL_getenv("SDL_VIDEODRIVER") && ShowsNothing(SDL_GetCurrentVideoDriver()))) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -429,7 +433,6 @@ int OpenGraphics() {
   static const bool cleanupAtExit = std::atexit(SDL_Quit) == 0;
   (void)cleanupAtExit;
   const bool onX11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
-  if (onX11) x11::EndWhenTheDisplayIsLost();
   const int factor = DesktopFactor();
   window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
                             ScreenHeight * factor, SDL_WINDOW_RESIZABLE);
@@ -443,6 +446,7 @@ int OpenGraphics() {
   }
   SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight + kBelowScreenRows);
   if (onX11) {
+    x11::SetTitle(window, kTitle, kLatin1Title);
     x11::Watch(window);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }

@@ -5,19 +5,24 @@
 //
 // Failed requests: Xlib's default handler prints the error and calls exit() from inside the
 // Xlib call that read it. Errors about vdp's own window once it is gone are expected: SDL
-// sends its wake-up messages to the window over a second connection, and one sent while the
-// window closes fails (BadWindow) when SDL_Quit closes that connection, where exit() ran
-// SDL_Quit again from inside it and crashed in XCloseIM; and a window destroyed by another
-// client fails every later request. Such errors are noted; any other ends the process at
-// once, as a lost connection does.
+// sends its wake-up messages to the window over a second connection, and one sent as the
+// window closes fails (BadWindow) when SDL closes that connection, after it has put back the
+// handler it found at start-up; exit() then ran SDL_Quit again from inside SDL's own quit,
+// which crashed in XCloseIM. A window destroyed by another client fails every later request
+// the same way. So the handlers are installed before SDL starts, such errors are noted, and
+// any other ends the process at once, as a lost connection does.
 #include "platform/sdl/x11_loss.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -67,5 +72,20 @@ bool Destroyed(const SDL_Event& event) {
 }
 
 bool WindowGone() { return gone; }
+
+void SetTitle(SDL_Window* window, const char* utf8, const char* latin1) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* display = info.info.x11.display;
+  const ::Window xwindow = info.info.x11.window;
+  const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+  for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"}) {
+    XChangeProperty(display, xwindow, XInternAtom(display, name, False), utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8), static_cast<int>(std::strlen(utf8)));
+  }
+  XStoreName(display, xwindow, latin1);
+  XFlush(display);
+}
 
 }  // namespace x11
