@@ -35,7 +35,7 @@ constexpr int kExtraPoints = 60;
 constexpr int kDesktopWidth = 1400, kDesktopHeight = 1050;
 
 // For sanitizer builds: what the libraries under SDL keep is no leak of vdp's.
-const std::string kLeakCheck = "LSAN_OPTIONS=suppressions=" VDP_LSAN_SUPPRESSIONS;
+const std::string kLeakCheck = "LSAN_OPTIONS=print_suppressions=0:suppressions=" VDP_LSAN_SUPPRESSIONS;
 
 std::string MakeTempDir() {
   std::string path = (fs::temp_directory_path() / "vdp-window-test-XXXXXX").string();
