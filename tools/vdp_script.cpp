@@ -67,16 +67,29 @@ int main(int argc, char** argv) {
   }
   outputs::Set files;
   outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr;
+  struct OutputOption {
+    const char* name;
+    outputs::Mode mode;
+    outputs::File** file;
+  };
+  const OutputOption outputOptions[] = {
+      {"--png", outputs::Mode::Picture, &png},
+      {"--trace", outputs::Mode::Replace, &traceOut},
+      {"--log", outputs::Mode::Replace, &logOut},
+  };
   script::Options options;
   const char* scriptPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (arg == "--png" || arg == "--trace" || arg == "--log") {
+    const OutputOption* output = nullptr;
+    for (const OutputOption& o : outputOptions) {
+      if (arg == o.name) output = &o;
+    }
+    if (output) {
       const char* path = value();
       if (!path) return Fail(arg + " needs a FILE\n" + kUsage);
-      const auto mode = arg == "--png" ? outputs::Mode::Picture : outputs::Mode::Replace;
-      (arg == "--png" ? png : arg == "--trace" ? traceOut : logOut) = &files.Add(arg, path, mode);
+      *output->file = &files.Add(arg, path, output->mode);
     } else if (arg == "--free-memory") {
       const char* text = value();
       long long bytes = 0;
