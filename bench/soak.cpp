@@ -32,7 +32,8 @@ std::vector<script::Line> Script(const std::string& text) {
   std::vector<script::Line> lines;
   script::ParseError error;
   if (!script::Parse(text, lines, error)) {
-    std::fprintf(stderr, "vdp-soak: script line %d: %s\n", error.line, error.message.c_str());
+    std::fprintf(stderr, "vdp-soak: script line %llu: %s\n", static_cast<unsigned long long>(error.line),
+                 error.message.c_str());
     std::exit(2);
   }
   return lines;

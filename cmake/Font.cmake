@@ -27,6 +27,8 @@ add_executable(psf2font
 target_include_directories(psf2font PRIVATE "${_vdp_font_root}")
 target_compile_features(psf2font PRIVATE cxx_std_20)
 target_link_libraries(psf2font PRIVATE ZLIB::ZLIB)
+# Built before the project's own flags are set: the same warnings, errors where they are.
+target_compile_options(psf2font PRIVATE -Wall -Wextra $<$<BOOL:${VDP_WERROR}>:-Werror>)
 
 set(VDP_FONT_SOURCE "${CMAKE_CURRENT_BINARY_DIR}/generated/font8x8.cpp")
 

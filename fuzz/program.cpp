@@ -96,7 +96,7 @@ std::vector<script::Line> DecodeLines(Decoder& in) {
   std::vector<script::Line> lines;
   std::uint64_t polls = 0;
   auto add = [&](script::Line line) {
-    line.number = static_cast<int>(lines.size()) + 1;
+    line.number = lines.size() + 1;
     lines.push_back(std::move(line));
   };
   while (!in.Done()) {

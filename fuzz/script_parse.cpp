@@ -13,14 +13,14 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, int line) {
-  std::fprintf(stderr, "fuzz-script-parse: %s (line %d)\n", what, line);
+[[noreturn]] void Fail(const char* what, std::uint64_t line) {
+  std::fprintf(stderr, "fuzz-script-parse: %s (line %llu)\n", what, static_cast<unsigned long long>(line));
   std::abort();
 }
 
 // Lines as Parse counts them: a final line without a newline counts, an empty tail does not.
-int LineCount(std::string_view text) {
-  int count = 0;
+std::uint64_t LineCount(std::string_view text) {
+  std::uint64_t count = 0;
   for (const char c : text) count += c == '\n';
   if (!text.empty() && text.back() != '\n') ++count;
   return count;
@@ -69,16 +69,16 @@ bool Same(const script::Line& a, const script::Line& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const int count = LineCount(text);
+  const std::uint64_t count = LineCount(text);
   std::vector<script::Line> lines;
-  script::ParseError error{-1, ""};
+  script::ParseError error{0, ""};
   if (!script::Parse(text, lines, error)) {
     if (error.line < 1 || error.line > count) Fail("error line outside the text", error.line);
     if (error.message.empty()) Fail("error without a message", error.line);
     return 0;
   }
 
-  int previous = 0;
+  std::uint64_t previous = 0;
   for (const script::Line& line : lines) {
     if (line.number <= previous || line.number > count) Fail("line number out of order or past the end", line.number);
     previous = line.number;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +15,12 @@ namespace backend {
 int OpenGraphics();
 void CloseGraphics();
 
-// One query of the mouse button bits (driver function 3); the scripted backend's clock.
-std::uint16_t PollButtons();
-std::uint16_t MouseColumn();
-std::uint16_t MouseRow();
+// One query of the mouse (driver function 3): the button bits (bit 0 left, 1 right, 2 middle)
+// and the screen position, reported together. The scripted backend's clock.
+struct MouseState {
+  std::uint16_t buttons = 0, column = 0, row = 0;
+};
+MouseState PollMouse();
 void ShowCursor(bool visible);
 
 // Blocks until a key code is queued or Ctrl-Break is noted (platform::PushKey, NoteBreak).
@@ -25,8 +28,8 @@ void WaitForKey();
 // A chance to collect input without blocking (the key test calls it).
 void PollKeys();
 
-void ToneOn(unsigned hertz);
-void ToneOff();
+// The speaker's tone in hertz; 0 turns it off.
+void Tone(unsigned hertz);
 void Sleep(unsigned milliseconds);
 
 }  // namespace backend
@@ -42,13 +45,21 @@ bool KeyWaiting();
 // showing the screen.
 extern bool screenChanged;
 
-// Every visible event, one line each, in order; recorded only while a log is attached.
-void AttachEventLog(std::vector<std::string>* log);
+// Every visible event, one line each, in order; handed to the log only while one is attached
+// (nullptr detaches it).
+void AttachEventLog(std::function<void(const std::string&)> log);
 void LogEvent(std::string line);
 bool Logging();
 
+// The errno of the first write to standard output (the text screen) that failed; 0 if none.
+int TextScreenError();
+
 // What MemAvail reports instead of the machine's free memory.
 void SetFreeMemory(std::optional<std::int32_t> bytes);
+
+// The machine's free memory in bytes: MemAvailable of the meminfo file, else MemFree + Cached
+// of it, else what sysinfo calls free.
+std::int64_t SystemFreeMemory(const char* meminfoPath);
 
 // Puts every service back to its state before the program starts (a runner calls it before
 // each run, so that one process can run the program many times).

@@ -1,4 +1,7 @@
 // Keyboard queue, mouse driver calls, speaker, heap, text screen, program end and the event log.
+#include <sys/sysinfo.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -17,21 +20,19 @@ namespace {
 
 std::deque<std::uint8_t> keys;
 bool breakNoted = false;
-std::vector<std::string>* eventLog = nullptr;
+std::function<void(const std::string&)> eventLog;
+backend::MouseState lastPoll;  // what the latest mouse poll reported
 std::optional<std::int32_t> freeMemory;
 std::string consoleLine;  // the text screen's current line, for the log
+int textScreenError = 0;  // errno of the first failed write to standard output
 
-// MemAvailable of /proc/meminfo, capped to what a signed 32-bit count holds.
+void NoteTextScreenError() {
+  if (textScreenError == 0) textScreenError = errno != 0 ? errno : EIO;
+}
+
+// The machine's free memory, capped to what a signed 32-bit count holds.
 std::int32_t MachineFreeMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string name;
-  long long kib = 0;
-  while (meminfo >> name >> kib) {
-    if (name == "MemAvailable:") break;
-    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    kib = 0;
-  }
-  const long long bytes = kib * 1024;
+  const std::int64_t bytes = platform::SystemFreeMemory("/proc/meminfo");
   return bytes > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
                                                           : static_cast<std::int32_t>(bytes);
 }
@@ -44,21 +45,43 @@ void PushKey(std::uint8_t code) { keys.push_back(code); }
 void NoteBreak() { breakNoted = true; }
 bool KeyWaiting() { return !keys.empty() || breakNoted; }
 
-void AttachEventLog(std::vector<std::string>* log) { eventLog = log; }
+void AttachEventLog(std::function<void(const std::string&)> log) { eventLog = std::move(log); }
 
-bool Logging() { return eventLog != nullptr; }
+bool Logging() { return static_cast<bool>(eventLog); }
 
 void LogEvent(std::string line) {
-  if (eventLog) eventLog->push_back(std::move(line));
+  if (eventLog) eventLog(line);
 }
 
 void SetFreeMemory(std::optional<std::int32_t> bytes) { freeMemory = bytes; }
+
+int TextScreenError() { return textScreenError; }
+
+std::int64_t SystemFreeMemory(const char* meminfoPath) {
+  std::ifstream meminfo(meminfoPath);
+  std::string name;
+  long long kib = 0;
+  std::optional<long long> available, free, cached;
+  while (meminfo >> name >> kib) {
+    if (name == "MemAvailable:") available = kib;
+    if (name == "MemFree:") free = kib;
+    if (name == "Cached:") cached = kib;
+    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  if (available) return *available * 1024;
+  // Kernels before 3.14 have no MemAvailable line, and a partial /proc may have no file.
+  if (free) return (*free + cached.value_or(0)) * 1024;
+  struct sysinfo info {};
+  if (sysinfo(&info) != 0) return 0;
+  return static_cast<std::int64_t>(info.freeram + info.bufferram) * info.mem_unit;
+}
 
 void ResetServices() {
   ResetGraphics();
   keys.clear();
   breakNoted = false;
   consoleLine.clear();
+  lastPoll = {};
 }
 
 }  // namespace platform
@@ -98,18 +121,23 @@ void MouseHide() {
   platform::LogEvent("cursor-off");
 }
 
-std::uint16_t MouseButtons() { return backend::PollButtons(); }
-std::uint16_t MouseX() { return backend::MouseColumn(); }
-std::uint16_t MouseY() { return backend::MouseRow(); }
+// The position queries report where the latest poll of the buttons found the mouse, so a
+// click is read where it was made, whatever the mouse did after it.
+std::uint16_t MouseButtons() {
+  lastPoll = backend::PollMouse();
+  return lastPoll.buttons;
+}
+std::uint16_t MouseX() { return lastPoll.column; }
+std::uint16_t MouseY() { return lastPoll.row; }
 
 void Sound(unsigned hertz) {
   platform::LogEvent("tone " + std::to_string(hertz));
-  backend::ToneOn(hertz);
+  backend::Tone(hertz);
 }
 
 void NoSound() {
   platform::LogEvent("notone");
-  backend::ToneOff();
+  backend::Tone(0);
 }
 
 void Delay(unsigned milliseconds) {
@@ -130,12 +158,11 @@ void FreeMem(void* block, std::uint16_t) { std::free(block); }
 void WriteText(std::string_view text) {
   consoleLine.append(text);
   const std::string utf8 = cp866::ToUtf8(text);
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  if (std::fwrite(utf8.data(), 1, utf8.size(), stdout) != utf8.size()) NoteTextScreenError();
 }
 
 void WriteLn() {
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0) NoteTextScreenError();
   platform::LogEvent("console " + cp866::ToUtf8(consoleLine));
   consoleLine.clear();
 }

@@ -85,8 +85,8 @@ TEST(Cp866, RejectsCharactersOutsideTheCodePage) {
 TEST(Cp866, RejectsMalformedUtf8) {
   constexpr const char* kMalformed[] = {
       "\xD0",  // truncated at the end
-      "\xD0"
-      "A",                 // lead byte followed by ASCII
+      ("\xD0"
+       "A"),               // lead byte followed by ASCII
       "\x80",              // stray continuation byte
       "\xC0\x80",          // overlong U+0000
       "\xC1\xBF",          // overlong U+007F

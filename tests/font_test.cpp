@@ -47,10 +47,10 @@ TEST(Font, BlockElements) {
 TEST(Font, LettersSitInTheCell) {
   // Lower case 'x' is drawn on rows 2..6: blank above the x-height and below the baseline.
   for (int r = 0; r < 8; ++r) {
-    EXPECT_EQ(kFont8x8['x'][r] != 0, r >= 2 && r <= 6) << "row " << r;
+    EXPECT_EQ(kFont8x8[static_cast<unsigned char>('x')][r] != 0, r >= 2 && r <= 6) << "row " << r;
   }
   // Capitals reach the top row.
-  EXPECT_NE(kFont8x8['X'][0], 0);
+  EXPECT_NE(kFont8x8[static_cast<unsigned char>('X')][0], 0);
   EXPECT_NE(kFont8x8[0x80][0], 0);  // А
   EXPECT_NE(Rows('0'), Rows('O'));
   EXPECT_NE(Rows('1'), Rows('l'));

@@ -50,7 +50,8 @@ RunResult RunVdp(const std::string& text, const RunOptions& options) {
   recording = &result.trace;
   trace = &kRecord;
   const script::Outcome outcome =
-      script::Run(lines, {options.freeMemory, options.graphicsError}, RunProgram, &result.log);
+      script::Run(lines, {options.freeMemory, options.graphicsError}, RunProgram,
+                  [&result](const std::string& line) { result.log.push_back(line); });
   trace = nullptr;
   recording = nullptr;
   result.exitCode = outcome.exitCode;

@@ -106,3 +106,21 @@ TEST(MousePick, ANegativeScaleTurnsTheSignOfItsCoordinate) {
   EXPECT_EQ(picks[1].first, 1);
   EXPECT_EQ(BitsOf(picks[1].second), BitsOf(-60.0L / 45));
 }
+
+TEST(MousePick, ThePositionIsTheOneTheLatestPollReportedWithItsButtons) {
+  // Pass 11's poll starts the pick; the waits see 0, then 1 at (380, 128), which the pick
+  // reads, whatever the next line (a release elsewhere, at once or after a run) says.
+  const char* const scripts[] = {
+      "run 10\nmouse 1 100 100\nmouse 0 500 400\nmouse 1 380 128\nmouse 0 0 0\nrun 5\n",
+      "run 10\nmouse 1 100 100\nmouse 0 500 400\nmouse 1 380 128\nrun 50\nmouse 0 81 444\nrun 5\n",
+  };
+  for (const char* script : scripts) {
+    const RunResult run = RunVdp(script);
+    ASSERT_GE(run.trace.size(), 13u) << script;
+    EXPECT_TRUE(run.trace[12].restart) << script;  // the first restart, 11 points, the pick's
+    const auto picks = Picks(run);
+    ASSERT_EQ(picks.size(), 1u) << script;
+    EXPECT_EQ(BitsOf(picks[0].first), BitsOf(Real{0.5})) << script;
+    EXPECT_EQ(BitsOf(picks[0].second), BitsOf(112.0L / 45)) << script;
+  }
+}

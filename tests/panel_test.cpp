@@ -29,7 +29,7 @@ void DefaultState() {
 std::vector<std::string> PanelLog() {
   std::vector<std::string> log;
   platform::ResetServices();
-  platform::AttachEventLog(&log);
+  platform::AttachEventLog([&log](const std::string& line) { log.push_back(line); });
   DrawPanel();
   platform::AttachEventLog(nullptr);
   return log;
@@ -99,7 +99,7 @@ TEST(Panel, FillsExactlyThePanelRectAndLeavesGreyAndRedFill) {
   DefaultState();
   std::vector<std::string> log;
   platform::ResetServices();
-  platform::AttachEventLog(&log);
+  platform::AttachEventLog([&log](const std::string& line) { log.push_back(line); });
   DrawPanel();
   const std::uint8_t* pixels = CurrentScreen().pixels;
   auto at = [&](int x, int y) { return int{pixels[y * ScreenWidth + x]}; };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "harness.h"
 #include "model/integrator.h"
@@ -148,4 +150,29 @@ TEST(Memory, TooLittleForThePanelBackupLeavesGraphicsSaysSoAndEndsWithCode1) {
   const RunResult enough = RunVdp("run 5\n", {.freeMemory = 32970});
   EXPECT_TRUE(enough.scriptEnded);
   EXPECT_EQ(enough.Steps().size(), 6u);
+}
+
+TEST(Memory, TheMachinesFreeMemoryComesFromWhatTheSystemGives) {
+  struct Row {
+    const char* meminfo;  // nullptr: no such file
+    std::int64_t bytes;   // -1: whatever sysinfo says, above 0
+  };
+  const Row rows[] = {
+      {"MemTotal: 900 kB\nMemFree: 10 kB\nMemAvailable: 700 kB\nCached: 5 kB\n", 700 * 1024},
+      {"MemTotal: 900 kB\nMemFree: 10 kB\nBuffers: 3 kB\nCached: 5 kB\n", 15 * 1024},  // before 3.14
+      {"", -1},
+      {nullptr, -1},
+  };
+  const std::string path = (std::filesystem::temp_directory_path() / "vdp-test-meminfo").string();
+  for (const Row& row : rows) {
+    std::filesystem::remove(path);
+    if (row.meminfo) std::ofstream(path) << row.meminfo;
+    const std::int64_t bytes = platform::SystemFreeMemory(path.c_str());
+    if (row.bytes >= 0) {
+      EXPECT_EQ(bytes, row.bytes) << (row.meminfo ? row.meminfo : "no file");
+    } else {
+      EXPECT_GT(bytes, 1 << 20) << (row.meminfo ? row.meminfo : "no file");
+    }
+  }
+  std::filesystem::remove(path);
 }

@@ -2,10 +2,17 @@
 #include "platform/script/script.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "harness.h"
 
@@ -52,6 +59,13 @@ TEST(ScriptParse, EveryBadLineGetsItsNumberAndAClearMessage) {
       {"type \xe0\x80\x80", 1, "not valid UTF-8"},   // an overlong form
       {"type \xd0", 1, "not valid UTF-8"},           // cut short
       {"break now", 1, "too many arguments"},
+      {"run 1\n\xEF\xBB\xBFrun 1", 2, "unknown command '\xEF\xBB\xBFrun'"},  // a mark is skipped only first
+      // A long word is cut to 40 bytes, before a whole character; a NUL shows as \0.
+      {"jump_to_the_point_that_lies_far_beyond_every_limit", 1,
+       "unknown command 'jump_to_the_point_that_lies_far_beyond_e...'"},
+      {"key Esc aЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ", 1, "unknown key name 'aЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ...'"},
+      {"run 12345678901234567890123456789012345678901234567890", 1,
+       "N 1234567890123456789012345678901234567890... is out of range"},
   };
   for (const ErrorRow& row : rows) {
     std::vector<script::Line> lines;
@@ -60,6 +74,13 @@ TEST(ScriptParse, EveryBadLineGetsItsNumberAndAClearMessage) {
     EXPECT_EQ(error.line, row.line) << row.script;
     EXPECT_NE(error.message.find(row.message), std::string::npos) << row.script << " -> " << error.message;
   }
+  std::vector<script::Line> lines;
+  script::ParseError error;
+  EXPECT_FALSE(script::Parse(std::string("ju\0mp", 5), lines, error));
+  EXPECT_EQ(error.message, "unknown command 'ju\\0mp'");
+  ASSERT_TRUE(script::Parse("\xEF\xBB\xBFrun 3\r\n", lines, error));  // a byte order mark first
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].polls, 3u);
 }
 
 TEST(ScriptParse, KeysAndTextsBecomeTheCodesAKeyboardDelivers) {
@@ -170,4 +191,76 @@ TEST(VdpScriptCommand, NoPictureWhenGraphicsNeverStarted) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "Graphics ERROR!!! (-2)\nGraphics hardware not detected\n");
   EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+TEST(VdpScriptCommand, EveryFileFailureExitsWith2WithOneLineNamingTheFileAndTheReason) {
+  const std::string exe = VDP_SCRIPT_EXE;
+  const auto dir = TempFile("files");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string d = dir.string();
+  std::ofstream(d + "/s.vdp") << "run 5\n";
+  std::ofstream(d + "/keep.txt") << "keep";
+  std::filesystem::create_symlink(d + "/keep.txt", d + "/link.txt");
+  struct Row {
+    std::string command, message;
+  };
+  const Row rows[] = {
+      // Inputs that cannot be read.
+      {exe + " " + d, "vdp-script: cannot read " + d + ": Is a directory"},
+      {exe + " /proc/self/mem", "vdp-script: cannot read /proc/self/mem: Input/output error"},
+      {exe + " < " + d, "vdp-script: cannot read stdin: Is a directory"},
+      {exe + " <&-", "vdp-script: cannot read stdin: Bad file descriptor"},
+      // Outputs that fail part-way: every write is checked.
+      {exe + " --trace /dev/full " + d + "/s.vdp", "vdp-script: cannot write /dev/full: No space left on device"},
+      {exe + " --log /dev/full " + d + "/s.vdp", "vdp-script: cannot write /dev/full: No space left on device"},
+      {exe + " --png /dev/full " + d + "/s.vdp", "vdp-script: cannot write /dev/full: No space left on device"},
+      {"(echo 'key 13' | " + exe + " --graphics-error -2 > /dev/full)",
+       "vdp-script: cannot write stdout: No space left on device"},
+      // Two outputs in one file, by name or through a link, or an output over the script.
+      {exe + " --png " + d + "/keep.txt --trace " + d + "/keep.txt " + d + "/s.vdp", "are the same file"},
+      {exe + " --trace " + d + "/keep.txt --log " + d + "/link.txt " + d + "/s.vdp", "are the same file"},
+      {exe + " --log " + d + "/new.txt --trace " + d + "/new.txt " + d + "/s.vdp", "are the same file"},
+      {exe + " --trace " + d + "/s.vdp " + d + "/s.vdp", "is the SCRIPT itself"},
+  };
+  for (const Row& row : rows) {
+    const CommandResult result = RunCommand(row.command);
+    EXPECT_EQ(result.status, 2) << row.command;
+    EXPECT_NE(result.err.find(row.message), std::string::npos) << row.command << "\n" << result.err;
+    EXPECT_EQ(result.err.rfind("vdp-script: ", 0), 0u) << row.command << "\n" << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << row.command << "\n" << result.err;
+  }
+  // A refusal comes before anything is written or created.
+  EXPECT_EQ(Slurp(d + "/keep.txt"), "keep");
+  EXPECT_EQ(Slurp(d + "/s.vdp"), "run 5\n");
+  EXPECT_FALSE(std::filesystem::exists(d + "/new.txt"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(VdpScriptCommand, TheLogIsWrittenAsTheEventsHappen) {
+  // Typing in the entry field draws a lot; the run after it never ends by itself, and the log
+  // must be on the disk long before it is stopped.
+  const auto log = TempFile("live-log.txt");
+  std::filesystem::remove(log);
+  std::string script = "run 10\ntype s\ntype s\n";
+  for (int i = 0; i < 200; ++i) script += "type 1\nkey Backspace\n";
+  script += "run 1000000000000\n";
+  const auto scriptPath = TempFile("live-log.vdp");
+  std::ofstream(scriptPath) << script;
+  const std::string exe = VDP_SCRIPT_EXE, logPath = log.string(), scriptName = scriptPath.string();
+  char* const argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>("--log"), const_cast<char*>(logPath.c_str()),
+                        const_cast<char*>(scriptName.c_str()), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+  std::uintmax_t size = 0;
+  for (int tries = 0; tries < 600 && size == 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::error_code error;
+    size = std::filesystem::file_size(log, error);
+  }
+  EXPECT_GT(size, 0u) << "nothing of the log was written during the run";
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  std::filesystem::remove(log);
+  std::filesystem::remove(scriptPath);
 }

@@ -1,15 +1,15 @@
 // vdp-script: runs the real program headless on a script of keyboard and mouse input.
 //
 //   vdp-script [OPTION]... [SCRIPT]      (the options: kOptions below)
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/png.h"
 #include "platform/script/script.h"
+#include "tools/outputs.h"
 
 namespace {
 
@@ -37,16 +38,13 @@ constexpr const char* kOptions =
     "  -h, --help                 print this help and exit\n"
     "      --version              print the version and exit\n";
 
-std::FILE* traceFile = nullptr;
+outputs::File* traceFile = nullptr;
 
-void TraceRestart(Real x0, Real y0) { std::fprintf(traceFile, "restart %.20Le %.20Le\n", x0, y0); }
-void TraceStep(Real x, Real y, Real step) { std::fprintf(traceFile, "%.20Le %.20Le %.20Le\n", x, y, step); }
+void TraceRestart(Real x0, Real y0) { traceFile->Print("restart %.20Le %.20Le\n", x0, y0); }
+void TraceStep(Real x, Real y, Real step) { traceFile->Print("%.20Le %.20Le %.20Le\n", x, y, step); }
 const TraceSink kTraceToFile{TraceRestart, TraceStep};
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vdp-script: %s\n", message.c_str());
-  return 2;
-}
+using outputs::Fail;
 
 bool Integer(const char* text, long long low, long long high, long long& out) {
   const char* end = text + std::strlen(text);
@@ -54,24 +52,56 @@ bool Integer(const char* text, long long low, long long high, long long& out) {
   return *text && error == std::errc() && last == end && out >= low && out <= high;
 }
 
-struct Output {
-  const char* path = nullptr;
-  std::FILE* file = nullptr;
-};
+// The whole script from a file descriptor; nothing, with errno set, when a read fails.
+std::optional<std::string> ReadAll(int fd) {
+  std::string text;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      return text;
+    } else if (errno != EINTR) {
+      return std::nullopt;
+    }
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Output png, traceOut, logOut;
+  // A standard stream closed by the caller: noted, and its number kept from the files opened
+  // below, so that no output lands where the text screen or messages go.
+  const bool stdinOpen = fcntl(STDIN_FILENO, F_GETFD) != -1;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
+  outputs::Set files;
+  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr;
+  struct OutputOption {
+    const char* name;
+    outputs::Mode mode;
+    outputs::File** file;
+  };
+  const OutputOption outputOptions[] = {
+      {"--png", outputs::Mode::Picture, &png},
+      {"--trace", outputs::Mode::Replace, &traceOut},
+      {"--log", outputs::Mode::Replace, &logOut},
+  };
   script::Options options;
   const char* scriptPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (arg == "--png" || arg == "--trace" || arg == "--log") {
+    const OutputOption* output = nullptr;
+    for (const OutputOption& o : outputOptions) {
+      if (arg == o.name) output = &o;
+    }
+    if (output) {
       const char* path = value();
       if (!path) return Fail(arg + " needs a FILE\n" + kUsage);
-      (arg == "--png" ? png : arg == "--trace" ? traceOut : logOut).path = path;
+      *output->file = &files.Add(arg, path, output->mode);
     } else if (arg == "--free-memory") {
       const char* text = value();
       long long bytes = 0;
@@ -98,60 +128,51 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::string text;
   const bool fromStdin = !scriptPath || std::strcmp(scriptPath, "-") == 0;
   const std::string scriptName = fromStdin ? "stdin" : scriptPath;
-  if (fromStdin) {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in) return Fail("cannot read " + scriptName + ": " + std::strerror(errno));
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  const int scriptFd = fromStdin ? (stdinOpen ? STDIN_FILENO : -1) : open(scriptPath, O_RDONLY | O_CLOEXEC);
+  if (scriptFd < 0) return Fail("cannot read " + scriptName + ": " + std::strerror(fromStdin ? EBADF : errno));
+  std::optional<struct stat> scriptId;
+  if (struct stat id {}; fstat(scriptFd, &id) == 0 && S_ISREG(id.st_mode)) scriptId = id;
+  const std::optional<std::string> text = ReadAll(scriptFd);
+  const int readError = errno;
+  if (!fromStdin) close(scriptFd);
+  if (!text) return Fail("cannot read " + scriptName + ": " + std::strerror(readError));
   std::vector<script::Line> lines;
   script::ParseError error;
-  if (!script::Parse(text, lines, error)) {
+  if (!script::Parse(*text, lines, error)) {
     return Fail(scriptName + ":" + std::to_string(error.line) + ": " + error.message);
   }
 
-  // Every output must be writable before anything runs. The picture is only checked here
-  // (appending changes nothing), since it is not written when graphics never start.
-  bool pngExisted = false;
-  for (Output* out : {&png, &traceOut, &logOut}) {
-    if (!out->path) continue;
-    if (out == &png) pngExisted = access(out->path, F_OK) == 0;
-    out->file = std::fopen(out->path, out == &png ? "ab" : "wb");
-    if (!out->file) {
-      const std::string reason = std::strerror(errno);
-      if (png.file && !pngExisted) std::remove(png.path);
-      return Fail(std::string("cannot write ") + out->path + ": " + reason);
-    }
-  }
+  // Every output must be writable before anything runs. The picture is left as it is until
+  // the end, since it is not written when graphics never start.
+  std::string message;
+  if (!files.Open(scriptId, message)) return Fail(message);
 
-  if (traceOut.file) {
-    traceFile = traceOut.file;
-    std::setvbuf(traceFile, nullptr, _IOFBF, 1 << 20);
+  if (traceOut) {
+    traceFile = traceOut;
+    std::setvbuf(traceOut->Stream(), nullptr, _IOFBF, 1 << 20);
     trace = &kTraceToFile;
   }
-  std::vector<std::string> log;
-  const script::Outcome outcome = script::Run(lines, options, RunProgram, logOut.file ? &log : nullptr);
+  std::function<void(const std::string&)> log;
+  if (logOut) {
+    std::setvbuf(logOut->Stream(), nullptr, _IOFBF, 1 << 16);
+    log = [logOut](const std::string& line) {
+      logOut->Write(line);
+      logOut->Write("\n");
+    };
+  }
+  const script::Outcome outcome = script::Run(lines, options, RunProgram, log);
   trace = nullptr;
 
-  int status = outcome.exitCode;
-  if (png.file) {
-    std::fclose(png.file);
-    if (CurrentScreen().everStarted) {
-      std::FILE* file = std::fopen(png.path, "wb");
-      if (!file || !WriteScreenPng(file)) status = Fail(std::string("cannot write ") + png.path);
-      if (file) std::fclose(file);
-    } else if (!pngExisted) {
-      std::remove(png.path);
-    }
+  if (png && CurrentScreen().everStarted) {
+    png->Rewrite();
+    if (png->Good() && !WriteScreenPng(png->Stream())) png->NoteFailure();
+  } else if (png) {
+    png->Discard();
   }
-  if (logOut.file) {
-    for (const std::string& line : log) std::fprintf(logOut.file, "%s\n", line.c_str());
-    if (std::fclose(logOut.file) != 0) status = Fail(std::string("cannot write ") + logOut.path);
-  }
-  if (traceOut.file && std::fclose(traceOut.file) != 0) status = Fail(std::string("cannot write ") + traceOut.path);
-  return status;
+  const bool written = files.Close(message);
+  if (!written) return Fail(message);
+  if (!outputs::StdoutWritten(message)) return Fail(message);
+  return outcome.exitCode;
 }

@@ -10,6 +10,28 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A word of the script as a message shows it: at most kShownBytes bytes (cut before a whole
+// character) and "..." when longer, a NUL byte as \0.
+constexpr std::size_t kShownBytes = 40;
+std::string Shown(std::string_view word) {
+  std::string_view part = word;
+  if (word.size() > kShownBytes) {
+    std::size_t cut = kShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
+    part = word.substr(0, cut);
+  }
+  std::string text;
+  for (const char c : part) {
+    if (c == '\0') {
+      text += "\\0";
+    } else {
+      text += c;
+    }
+  }
+  if (part.size() < word.size()) text += "...";
+  return text;
+}
+
 std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> words;
   std::size_t i = 0;
@@ -29,12 +51,12 @@ bool Number(std::string_view word, std::uint64_t low, std::uint64_t high, const 
   const bool negative =
       word.size() > 1 && word[0] == '-' && word.find_first_not_of("0123456789", 1) == std::string_view::npos;
   if (!digits && !negative) {
-    message = std::string(what) + " must be a number, not '" + std::string(word) + "'";
+    message = std::string(what) + " must be a number, not '" + Shown(word) + "'";
     return false;
   }
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), out);
   if (negative || error != std::errc() || end != word.data() + word.size() || out < low || out > high) {
-    message = std::string(what) + " " + std::string(word) + " is out of range (" + std::to_string(low) + " to " +
+    message = std::string(what) + " " + Shown(word) + " is out of range (" + std::to_string(low) + " to " +
               std::to_string(high) + ")";
     return false;
   }
@@ -79,7 +101,7 @@ std::string FirstBadCharacter(std::string_view text) {
       return "the text is not valid UTF-8";
     }
     const std::string_view character = text.substr(i, length);
-    if (!cp866::FromUtf8(character)) return "the character '" + std::string(character) + "' is not in code page 866";
+    if (!cp866::FromUtf8(character)) return "the character '" + Shown(character) + "' is not in code page 866";
     i += length;
   }
   return "the text is not valid UTF-8";
@@ -151,14 +173,14 @@ bool ParseLine(std::string_view text, Line& line, std::string& message) {
       }
       const auto found = KeyNames().find(word);
       if (found == KeyNames().end()) {
-        message = "unknown key name '" + std::string(word) + "'";
+        message = "unknown key name '" + Shown(word) + "'";
         return false;
       }
       line.codes += found->second;
     }
     return true;
   }
-  message = "unknown command '" + std::string(command) + "'";
+  message = "unknown command '" + Shown(command) + "'";
   return false;
 }
 
@@ -166,7 +188,9 @@ bool ParseLine(std::string_view text, Line& line, std::string& message) {
 
 bool Parse(std::string_view text, std::vector<Line>& lines, ParseError& error) {
   lines.clear();
-  int number = 0;
+  // A byte order mark some editors put first is no part of the first line.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::uint64_t number = 0;
   while (!text.empty()) {
     ++number;
     const std::size_t end = text.find('\n');

@@ -16,7 +16,7 @@ struct ScriptEnd {};
 const std::vector<Line>* lines = nullptr;
 std::size_t current = 0;  // index of the line being run; lines->size() when all are done
 std::uint64_t owed = 0;   // polls the current line still takes
-std::uint16_t buttons = 0, column = 0, row = 0;
+backend::MouseState mouse;  // what the next poll reports
 std::optional<int> graphicsError;
 
 // Carries out a line that is done at once; returns whether it queued a key or a break.
@@ -30,9 +30,7 @@ bool Apply(const Line& line) {
       platform::NoteBreak();
       return true;
     case Line::Mouse:
-      buttons = line.buttons;
-      column = line.column;
-      row = line.row;
+      mouse = {line.buttons, line.column, line.row};
       return false;
     case Line::Run:
       return false;
@@ -68,13 +66,14 @@ void Reach(std::size_t i) {
 
 }  // namespace
 
-Outcome Run(const std::vector<Line>& script, const Options& options, void (*program)(), std::vector<std::string>* log) {
+Outcome Run(const std::vector<Line>& script, const Options& options, void (*program)(),
+            std::function<void(const std::string&)> log) {
   platform::ResetServices();
-  platform::AttachEventLog(log);
+  platform::AttachEventLog(std::move(log));
   platform::SetFreeMemory(options.freeMemory);
   graphicsError = options.graphicsError;
   lines = &script;
-  buttons = column = row = 0;
+  mouse = {};
   owed = 0;
   Outcome outcome{0, false};
   try {
@@ -99,20 +98,18 @@ using namespace script;
 int OpenGraphics() { return graphicsError.value_or(grOk); }
 void CloseGraphics() {}
 
-std::uint16_t PollButtons() {
+// A mouse line reached after this poll changes what the next poll reports.
+MouseState PollMouse() {
   // The common case costs a decrement: the current line owes more polls than this one.
   if (owed > 1) {
     --owed;
-    return buttons;
+    return mouse;
   }
   if (current >= lines->size()) EndOfScript();
-  const std::uint16_t state = buttons;
+  const MouseState state = mouse;
   Reach(current + 1);
   return state;
 }
-
-std::uint16_t MouseColumn() { return column; }
-std::uint16_t MouseRow() { return row; }
 void ShowCursor(bool) {}
 
 // A key read finds nothing queued: the current line ends now, and the following lines are
@@ -130,8 +127,7 @@ void WaitForKey() {
 }
 
 void PollKeys() {}
-void ToneOn(unsigned) {}
-void ToneOff() {}
+void Tone(unsigned) {}
 void Sleep(unsigned) {}
 
 }  // namespace backend

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +16,11 @@ struct Line {
   std::uint64_t polls = 0;                         // Run
   std::string codes;                               // Type, Key: the key codes queued
   std::uint16_t buttons = 0, column = 0, row = 0;  // Mouse
-  int number = 0;                                  // line number in the script file
+  std::uint64_t number = 0;                        // line number in the script file
 };
 
 struct ParseError {
-  int line;
+  std::uint64_t line;
   std::string message;
 };
 
@@ -36,8 +37,9 @@ struct Outcome {
   bool scriptEnded;  // the script ran out before the program ended itself
 };
 
-// Runs the program on the script, with every platform service reset first. Events are
-// recorded into log when it is given.
-Outcome Run(const std::vector<Line>& lines, const Options& options, void (*program)(), std::vector<std::string>* log);
+// Runs the program on the script, with every platform service reset first. Each event is
+// handed to log as it happens, when one is given.
+Outcome Run(const std::vector<Line>& lines, const Options& options, void (*program)(),
+            std::function<void(const std::string&)> log = nullptr);
 
 }  // namespace script

@@ -38,8 +38,11 @@ void FillAudio(void* userdata, Uint8* stream, int length) {
 
 namespace backend {
 
-void ToneOn(unsigned hertz) {
-  ToneOff();
+void Tone(unsigned hertz) {
+  if (device != 0) {
+    SDL_CloseAudioDevice(device);
+    device = 0;
+  }
   if (hertz == 0) return;
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   // No device listed: silence, without the sound library's complaints about opening one.
@@ -56,12 +59,6 @@ void ToneOn(unsigned hertz) {
   if (device == 0) return;
   wave = SquareWave{have.freq / (2.0 * hertz), 0, true};
   SDL_PauseAudioDevice(device, 0);
-}
-
-void ToneOff() {
-  if (device == 0) return;
-  SDL_CloseAudioDevice(device);
-  device = 0;
 }
 
 void Sleep(unsigned milliseconds) {

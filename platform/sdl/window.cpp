@@ -25,6 +25,7 @@
 namespace {
 
 constexpr const char* kTitle = "vdp \xE2\x80\x94 Van der Pol phase plane";
+constexpr const char* kLatin1Title = "vdp - Van der Pol phase plane";  // no dash in Latin-1
 
 // Pacing. The clock is read once every kPollsPerClockCheck polls; it is the coarse monotonic
 // clock (a few nanoseconds to read, a tick of 1 to 4 ms), so the pump and repaint intervals are
@@ -33,7 +34,10 @@ constexpr int kPollsPerClockCheck = 64;
 constexpr std::int64_t kPumpInterval = 4'000'000;      // ns between event pumps while polling
 constexpr std::int64_t kPresentInterval = 12'000'000;  // ns between repaints while pixels change
 constexpr int kWaitSliceMs = 10;                       // longest sleep in one wait for an event while a key is awaited
+constexpr int kIdleWaitMs = 4;                         // longest block in a poll while the mouse is awaited
 constexpr int kBandRows = 16;                          // screen rows gathered into one window update rectangle
+// Window rows below the screen; the window is never made smaller than the screen and these.
+constexpr int kBelowScreenRows = 0;
 
 std::int64_t CoarseNow() {
   timespec now{};
@@ -60,9 +64,7 @@ std::uint64_t polls = 0;
 std::uint64_t pollLimit = 0;
 std::chrono::steady_clock::time_point openedAt;
 
-struct MouseState {
-  std::uint16_t buttons = 0, column = 0, row = 0;
-};
+using backend::MouseState;
 MouseState mouse;   // what the polls report
 MouseState latest;  // after the last event handled
 // Button changes not yet reported, oldest first: each is seen by at least one poll, so a press
@@ -73,6 +75,7 @@ int pendingFirst = 0;
 int pendingCount = 0;
 
 keymap::Translator translator;
+bool keysPolled = false;  // the key test ran since the last Service
 bool quitSeen = false;    // the window was closed
 bool quitThrown = false;  // and the program was told, once
 
@@ -276,6 +279,10 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_QUIT:
       quitSeen = true;
       break;
+    case SDL_SYSWMEVENT:
+      // Destroyed by another client rather than asked to close: the same orderly end.
+      if (x11::Destroyed(event)) quitSeen = true;
+      break;
     case SDL_KEYDOWN:
       translator.KeyDown(event.key.keysym, event.key.repeat != 0, out);
       Deliver(out);
@@ -322,6 +329,7 @@ void PumpEvents() {
 // Closing the window ends the program: the program's entry turns this into its orderly exit,
 // whose own calls then find the window gone and throw nothing.
 void ThrowOnQuit() {
+  if (x11::WindowGone()) quitSeen = true;
   if (quitSeen && !quitThrown) {
     quitThrown = true;
     throw QuitRequest{};
@@ -335,6 +343,15 @@ void Service() {
   if (pollLimit != 0 && polls >= pollLimit) throw sdlwindow::PollLimitReached{};
   if (console::TakeBreak()) platform::NoteBreak();
   if (!window) return;
+  // Polls of the mouse alone that saw no change (the pick's waits): block for the next event,
+  // a few milliseconds at most, instead of spinning. Only an event can change the state.
+  const bool idle = !keysPolled && pendingCount == 0 && !platform::screenChanged && !repaintAll;
+  keysPolled = false;
+  if (idle) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) HandleEvent(event);
+    lastPump = 0;
+  }
   const std::int64_t now = CoarseNow();
   if (now - lastPump < kPumpInterval) return;
   lastPump = now;
@@ -348,6 +365,22 @@ void Service() {
 bool ShowsNothing(const char* driver) {
   for (const char* name : {"offscreen", "dummy", "evdev"}) {
     if (driver && std::strcmp(driver, name) == 0) return true;
+  }
+  return false;
+}
+
+// Starts SDL's video. Without XDG_RUNTIME_DIR no Wayland compositor can be reached, and the
+// probe of the Wayland driver would print the Wayland library's complaint on the terminal,
+// where only the program's report belongs: the other drivers that show a window are then
+// tried by name instead, in SDL's order.
+bool StartVideo() {
+  const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if (SDL_getenv("SDL_VIDEODRIVER") || (runtimeDir && *runtimeDir) || (wayland && *wayland == '/'))
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  for (const char* driver : {"x11", "KMSDRM"}) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
   }
   return false;
 }
@@ -389,14 +422,17 @@ int OpenGraphics() {
   // The window's own framebuffer where the system has one (shared memory on X11): the repaint
   // sends only the changed rows. It also spares the probe of an OpenGL context at start-up.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return grNotDetected;
+  // Before SDL opens its connections: SDL puts back the error handler it found when it closes
+  // them, and the errors read then must reach this one (x11_loss.cpp).
+  x11::EndWhenTheDisplayIsLost();
+  if (!StartVideo()) return grNotDetected;
   if (SDL_GetNumVideoDisplays() < 1 || (!SDL_getenv("SDL_VIDEODRIVER") && ShowsNothing(SDL_GetCurrentVideoDriver()))) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return grNotDetected;
   }
   static const bool cleanupAtExit = std::atexit(SDL_Quit) == 0;
   (void)cleanupAtExit;
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) x11::EndWhenTheDisplayIsLost();
+  const bool onX11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
   const int factor = DesktopFactor();
   window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
                             ScreenHeight * factor, SDL_WINDOW_RESIZABLE);
@@ -408,6 +444,12 @@ int OpenGraphics() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return grError;
   }
+  SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight + kBelowScreenRows);
+  if (onX11) {
+    x11::SetTitle(window, kTitle, kLatin1Title);
+    x11::Watch(window);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
   Layout();
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
@@ -415,7 +457,7 @@ int OpenGraphics() {
   mouse = latest = {};
   pendingCount = 0;
   translator = {};
-  quitSeen = quitThrown = false;
+  quitSeen = quitThrown = keysPolled = false;
   lastPump = lastPresent = 0;
   openedAt = std::chrono::steady_clock::now();
   return grOk;
@@ -426,19 +468,17 @@ void CloseGraphics() {
   SDL_StopTextInput();
   SDL_CaptureMouse(SDL_FALSE);
   SDL_DestroyWindow(window);
+  x11::Watch(nullptr);
   window = nullptr;
   surface = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::uint16_t PollButtons() {
+MouseState PollMouse() {
   if (--countdown == 0) Service();
   if (pendingCount != 0) TakeMouseState();
-  return mouse.buttons;
+  return mouse;
 }
-
-std::uint16_t MouseColumn() { return mouse.column; }
-std::uint16_t MouseRow() { return mouse.row; }
 
 void ShowCursor(bool visible) {
   if (window) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
@@ -470,6 +510,7 @@ void WaitForKey() {
 }
 
 void PollKeys() {
+  keysPolled = true;
   if (--countdown == 0) Service();
 }
 

@@ -35,7 +35,7 @@ constexpr int kExtraPoints = 60;
 constexpr int kDesktopWidth = 1400, kDesktopHeight = 1050;
 
 // For sanitizer builds: what the libraries under SDL keep is no leak of vdp's.
-const std::string kLeakCheck = "LSAN_OPTIONS=suppressions=" VDP_LSAN_SUPPRESSIONS;
+const std::string kLeakCheck = "LSAN_OPTIONS=print_suppressions=0:suppressions=" VDP_LSAN_SUPPRESSIONS;
 
 std::string MakeTempDir() {
   std::string path = (fs::temp_directory_path() / "vdp-window-test-XXXXXX").string();
@@ -340,6 +340,8 @@ TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
       {"window closed in the menu", "key s", close, 0, ""},
       {"window closed in the entry field", "key --delay 150 s s 6", close, 0, ""},
       {"window closed during a pick", "click 1", close, 0, ""},
+      {"window destroyed from outside", "", [this] { ASSERT_EQ(Xdotool("windowclose " + std::to_string(window_)).status, 0); },
+       0, ""},
       {"Ctrl+Pause", "", [this] { Keys("ctrl+Pause"); }, 255, "^C\n"},
       {"Ctrl+C in the terminal", "", [this] { vdp_.Signal(SIGINT); }, 255, "^C\n"},
   };
@@ -353,7 +355,19 @@ TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
     c.end();
     EXPECT_EQ(ExitCode(), c.exitCode);
     EXPECT_EQ(vdp_.Stdout(), c.out);
+    EXPECT_EQ(vdp_.Stderr(), "");
   }
+}
+
+// What the window tells the window manager: its title in UTF-8, and that it is never to be
+// made smaller than the screen.
+TEST_F(WindowTest, TellsTheWindowManagerItsTitleAndSmallestSize) {
+  StartVdp();
+  EXPECT_EQ(client_->Property(window_, "_NET_WM_NAME"), "UTF8_STRING vdp \xE2\x80\x94 Van der Pol phase plane");
+  EXPECT_EQ(client_->Property(window_, "WM_NAME"), "STRING vdp - Van der Pol phase plane");
+  EXPECT_EQ(client_->MinimumSize(window_), std::make_pair(640, 480));
+  Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0);
 }
 
 // No display: the graphics start-up report on the terminal, then one key ends it.
@@ -398,11 +412,13 @@ TEST(NoDisplay, ReportsTheFailureAndEndsAfterAKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Process vdp;
-    std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", kLeakCheck};
+    // Without XDG_RUNTIME_DIR too: no library's complaint joins the report.
+    std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR", kLeakCheck};
     if (c.driver) env.push_back(std::string("SDL_VIDEODRIVER=") + c.driver);
     ASSERT_TRUE(vdp.Start({VDP_EXE}, env, dir, c.input));
     EXPECT_EQ(vdp.Wait(10s).value_or(-1), 1);
     EXPECT_EQ(vdp.Stdout(), "Graphics ERROR!!! (-2)\nGraphics hardware not detected\n");
+    EXPECT_EQ(vdp.Stderr(), "");
   }
   fs::remove_all(dir);
 }

@@ -254,3 +254,32 @@ bool XClient::RequestClose(unsigned long window) {
   XFlush(display_);
   return sent;
 }
+
+std::string XClient::Property(unsigned long window, const std::string& name) {
+  if (!display_) return "";
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display_, name.c_str(), False);
+  if (XGetWindowProperty(display_, window, property, 0, 1 << 16, False, AnyPropertyType, &type, &format, &count, &after,
+                         &data) != Success ||
+      type == None) {
+    if (data) XFree(data);
+    return "";
+  }
+  char* typeName = XGetAtomName(display_, type);
+  std::string text = std::string(typeName ? typeName : "?") + " ";
+  if (typeName) XFree(typeName);
+  if (format == 8) text.append(reinterpret_cast<const char*>(data), count);
+  XFree(data);
+  return text;
+}
+
+std::pair<int, int> XClient::MinimumSize(unsigned long window) {
+  if (!display_) return {0, 0};
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display_, window, &hints, &supplied) || !(hints.flags & PMinSize)) return {0, 0};
+  return {hints.min_width, hints.min_height};
+}

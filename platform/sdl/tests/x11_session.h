@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Image {
@@ -85,6 +86,11 @@ class XClient {
   std::optional<Image> Capture(unsigned long window);
   // Asks the window to close, as a window manager's close button does.
   bool RequestClose(unsigned long window);
+  // A property of the window as "TYPE value" (TYPE the name of its type, e.g. UTF8_STRING);
+  // empty when the window has no such property.
+  std::string Property(unsigned long window, const std::string& name);
+  // The smallest size the window asks the window manager for, {0, 0} when none.
+  std::pair<int, int> MinimumSize(unsigned long window);
 
  private:
   struct _XDisplay* display_ = nullptr;
