@@ -12,7 +12,7 @@ namespace {
 
 std::string Digits(Real value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.20Le", value);
+  std::snprintf(text, sizeof text, "%.20Le", HostLongDouble(value));
   return text;
 }
 
@@ -137,6 +137,6 @@ TEST(IntegrateStep, HugeTolerancesNeverLetStepOverflow) {
   state.EpsilonY = std::numeric_limits<Real>::max();
   for (int call = 0; call < 20000; ++call) {
     IntegrateStep();
-    ASSERT_TRUE(std::isfinite(state.Step) && state.Step > 0) << "call " << call;
+    ASSERT_TRUE(std::isfinite(HostLongDouble(state.Step)) && state.Step > 0) << "call " << call;
   }
 }

@@ -27,8 +27,12 @@ constexpr const char* kUsage =
 
 std::FILE* traceFile = nullptr;
 
-void TraceRestart(Real x0, Real y0) { std::fprintf(traceFile, "restart %.20Le %.20Le\n", x0, y0); }
-void TraceStep(Real x, Real y, Real step) { std::fprintf(traceFile, "%.20Le %.20Le %.20Le\n", x, y, step); }
+void TraceRestart(Real x0, Real y0) {
+  std::fprintf(traceFile, "restart %.20Le %.20Le\n", HostLongDouble(x0), HostLongDouble(y0));
+}
+void TraceStep(Real x, Real y, Real step) {
+  std::fprintf(traceFile, "%.20Le %.20Le %.20Le\n", HostLongDouble(x), HostLongDouble(y), HostLongDouble(step));
+}
 const TraceSink kTraceToFile{TraceRestart, TraceStep};
 
 int Fail(const std::string& message) {
