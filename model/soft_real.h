@@ -158,7 +158,7 @@ class SoftReal {
 
   static SoftReal Add(SoftReal a, SoftReal b, std::uint16_t negateB) {
     b.se_ ^= negateB;
-    if (!Ordinary(a) || !Ordinary(b)) [[unlikely]] return AddSpecial(a, b);
+    if (!Ordinary(a) || !Ordinary(b)) [[unlikely]] return AddSpecial(a, b, negateB);
     int ea = a.se_ & 0x7FFF, eb = b.se_ & 0x7FFF;
     ea += ea == 0;
     eb += eb == 0;
@@ -249,8 +249,10 @@ class SoftReal {
   }
   static constexpr bool IsZero(SoftReal a) { return (a.se_ & 0x7FFF) == 0 && a.m_ == 0; }
 
-  [[gnu::noinline]] static SoftReal AddSpecial(SoftReal a, SoftReal b) {
+  // b comes with its sign already flipped for a subtraction; a NaN keeps the sign it had.
+  [[gnu::noinline]] static SoftReal AddSpecial(SoftReal a, SoftReal b, std::uint16_t negateB) {
     if (Unsupported(a) || Unsupported(b)) return Indefinite();
+    if (IsNaN(b)) b.se_ ^= negateB;
     if (IsNaN(a) || IsNaN(b)) return NaNResult(a, b);
     if (IsInf(a) && IsInf(b)) return ((a.se_ ^ b.se_) & 0x8000) ? Indefinite() : a;
     return IsInf(a) ? a : b;

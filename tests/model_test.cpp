@@ -32,7 +32,8 @@ TEST(Constants, AreTheRealsTheirDecimalsName) {
   EXPECT_EQ(Digits(5e-14L), "4.99999999999999999995e-14");
   EXPECT_EQ(Digits(StepResetValue()), "9.99999999999999999923e-34");
   // One unit in the last place below the Real nearest to 1e-33.
-  EXPECT_EQ(StepResetValue(), std::nextafter(1e-33L, 0.0L));
+  const RealBits nearest = BitsOf(Real(1e-33L));
+  EXPECT_EQ(BitsOf(StepResetValue()), (RealBits{nearest.signExponent, nearest.significand - 1}));
   EXPECT_EQ(BitsOf(StepResetValue()), (RealBits{0x3F91, 0xA6274BBDD0FADD61}));
 }
 
