@@ -47,17 +47,17 @@ class SoftReal {
   constexpr std::uint16_t SignExponent() const { return se_; }
   constexpr std::uint64_t Significand() const { return m_; }
 
-  friend SoftReal operator+(SoftReal a, SoftReal b) { return Add(a, b, 0); }
-  friend SoftReal operator-(SoftReal a, SoftReal b) { return Add(a, b, 0x8000); }
-  friend SoftReal operator*(SoftReal a, SoftReal b) { return Mul(a, b); }
-  friend SoftReal operator/(SoftReal a, SoftReal b) { return Div(a, b); }
+  [[gnu::always_inline]] friend SoftReal operator+(SoftReal a, SoftReal b) { return Add(a, b, 0); }
+  [[gnu::always_inline]] friend SoftReal operator-(SoftReal a, SoftReal b) { return Add(a, b, 0x8000); }
+  [[gnu::always_inline]] friend SoftReal operator*(SoftReal a, SoftReal b) { return Mul(a, b); }
+  [[gnu::always_inline]] friend SoftReal operator/(SoftReal a, SoftReal b) { return Div(a, b); }
   friend constexpr SoftReal operator-(SoftReal a) { return {static_cast<std::uint16_t>(a.se_ ^ 0x8000), a.m_, 0}; }
 
   // A product or quotient by a power of two is an exponent change while the result stays
   // normal; the step's factors 2, 4 and 16 are constants, so the test folds away. Only an
   // int takes these (a template, so that no floating operand converts to int on the way).
   template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
-  friend SoftReal operator*(SoftReal a, Int n) {
+  [[gnu::always_inline]] friend SoftReal operator*(SoftReal a, Int n) {
     if (n > 0 && (n & (n - 1)) == 0) {
       const int k = __builtin_ctz(static_cast<unsigned>(n));
       const unsigned e = a.se_ & 0x7FFFu;
@@ -67,16 +67,22 @@ class SoftReal {
     return Mul(a, SoftReal(n));
   }
   template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
-  friend SoftReal operator*(Int n, SoftReal a) {
+  [[gnu::always_inline]] friend SoftReal operator*(Int n, SoftReal a) {
     return a * n;
   }
   template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
-  friend SoftReal operator/(SoftReal a, Int n) {
+  [[gnu::always_inline]] friend SoftReal operator/(SoftReal a, Int n) {
     if (n > 0 && (n & (n - 1)) == 0) {
       const int k = __builtin_ctz(static_cast<unsigned>(n));
       const unsigned e = a.se_ & 0x7FFFu;
       if (e > static_cast<unsigned>(k) && e < 0x7FFFu && (a.m_ >> 63))
         return {static_cast<std::uint16_t>(a.se_ - k), a.m_, 0};
+    }
+    if (n > 0) {
+      // The step's 6 and 7: the divisor and its reciprocal are constants.
+      const SoftReal d(n);
+      const U128 v = ~U128{0} / d.m_ - (U128{1} << 64);
+      return DivByReciprocal(a, 0, d.se_ & 0x7FFF, d.m_, static_cast<std::uint64_t>(v));
     }
     return Div(a, SoftReal(n));
   }
@@ -156,8 +162,53 @@ class SoftReal {
     return {static_cast<std::uint16_t>(sign | e), m, 0};
   }
 
-  static SoftReal Add(SoftReal a, SoftReal b, std::uint16_t negateB) {
+  // A normalised significand hi (top bit set) with the bits below it in lo, for exponent e in
+  // the normal range: rounded to nearest even; a carry out of the top moves to the exponent.
+  [[gnu::always_inline]] static SoftReal RoundNormal(std::uint16_t sign, std::uint64_t hi, std::uint64_t lo, int e) {
+    hi += (lo > kIntegerBit) | ((lo == kIntegerBit) & hi);
+    const bool carry = hi == 0;
+    hi |= static_cast<std::uint64_t>(carry) << 63;
+    e += carry;
+    if (e >= 0x7FFF) [[unlikely]] return {static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit, 0};
+    return {static_cast<std::uint16_t>(sign | e), hi, 0};
+  }
+
+  // The common case of a sum: two normal operands less than 64 binades apart and a normal
+  // result, without data-dependent branches where the outcome is a coin toss.
+  [[gnu::always_inline]] static SoftReal Add(SoftReal a, SoftReal b, std::uint16_t negateB) {
     b.se_ ^= negateB;
+    const unsigned ea = a.se_ & 0x7FFFu, eb = b.se_ & 0x7FFFu;
+    const bool normal = (ea - 1u < 0x7FFEu) & (eb - 1u < 0x7FFEu) & ((a.m_ & b.m_) >> 63);
+    if (!normal) [[unlikely]] return AddGeneral(a, b, negateB);
+    const bool swap = ea < eb || (ea == eb && a.m_ < b.m_);
+    const std::uint64_t ma = swap ? b.m_ : a.m_, mb = swap ? a.m_ : b.m_;
+    const unsigned d = swap ? eb - ea : ea - eb;
+    int e = static_cast<int>(swap ? eb : ea);
+    const std::uint16_t sign = (swap ? b.se_ : a.se_) & 0x8000;
+    if (d >= 64) [[unlikely]] return AddGeneral(a, b, negateB);
+    const std::uint64_t yhi = mb >> d, ylo = (mb << 1) << (63 - d);
+    if (!((a.se_ ^ b.se_) & 0x8000)) {
+      std::uint64_t hi = ma + yhi, lo = ylo;
+      const bool carry = hi < ma;  // one binade up
+      lo = carry ? (lo >> 1) | (lo & 1) | (hi << 63) : lo;
+      hi = carry ? (hi >> 1) | kIntegerBit : hi;
+      return RoundNormal(sign, hi, lo, e + carry);
+    }
+    std::uint64_t lo = 0 - ylo;
+    std::uint64_t hi = ma - yhi - (ylo != 0);
+    if (!(hi >> 63)) {
+      if (hi == 0) [[unlikely]] return AddGeneral(a, b, negateB);
+      const int shift = __builtin_clzll(hi);  // cancellation: 1 to 63 bits
+      hi = (hi << shift) | (lo >> (64 - shift));
+      lo <<= shift;
+      e -= shift;
+      if (e < 1) [[unlikely]] return AddGeneral(a, b, negateB);
+    }
+    return RoundNormal(sign, hi, lo, e);
+  }
+
+  // Every sum; b's sign is already flipped for a difference.
+  [[gnu::noinline]] static SoftReal AddGeneral(SoftReal a, SoftReal b, std::uint16_t negateB) {
     if (!Ordinary(a) || !Ordinary(b)) [[unlikely]] return AddSpecial(a, b, negateB);
     int ea = a.se_ & 0x7FFF, eb = b.se_ & 0x7FFF;
     ea += ea == 0;
@@ -171,27 +222,99 @@ class SoftReal {
       eb = te;
     }
     const std::uint16_t sa = a.se_ & 0x8000, sb = b.se_ & 0x8000;
-    const U128 x = static_cast<U128>(a.m_) << 63;
-    U128 y = static_cast<U128>(b.m_) << 63;
-    const int d = ea - eb;
-    if (d >= 128) {
-      y = y != 0;
-    } else if (d > 0) {
-      y = (y >> d) | U128{(y << (128 - d)) != 0};
+    const std::uint64_t ma = a.m_, mb = b.m_;
+    // b's significand shifted right by d into yhi:ylo; beyond 128 bits only a sticky bit.
+    const unsigned d = static_cast<unsigned>(ea - eb);
+    std::uint64_t yhi, ylo;
+    if (d == 0) {
+      yhi = mb;
+      ylo = 0;
+    } else if (d < 64) {
+      yhi = mb >> d;
+      ylo = mb << (64 - d);
+    } else if (d == 64) {
+      yhi = 0;
+      ylo = mb;
+    } else if (d < 128) {
+      yhi = 0;
+      ylo = (mb >> (d - 64)) | ((mb << (128 - d)) != 0);
+    } else {
+      yhi = 0;
+      ylo = mb != 0;
     }
-    const U128 z = sa == sb ? x + y : x - y;
-    if (z == 0) return {static_cast<std::uint16_t>(sa & sb), 0, 0};
-    return Round(sa, z, ea + 1);
+    if (sa == sb) {
+      std::uint64_t hi = ma + yhi, lo = ylo;
+      if (hi < ma) {  // carry: one more binade
+        lo = (lo >> 1) | (lo & 1) | (hi << 63);
+        hi = (hi >> 1) | kIntegerBit;
+        return RoundNormal(sa, hi, lo, ea + 1);
+      }
+      if (!(hi >> 63)) return {sa, hi, 0};  // two subnormals (or zeros) with a subnormal sum: exact
+      return RoundNormal(sa, hi, lo, ea);
+    }
+    const std::uint64_t lo = 0 - ylo;
+    const std::uint64_t hi = ma - yhi - (ylo != 0);
+    if (hi >> 63) [[likely]] return RoundNormal(sa, hi, lo, ea);
+    if ((hi | lo) == 0) return {0, 0, 0};  // exact cancellation: +0
+    return Round(sa, (static_cast<U128>(hi) << 64) | lo, ea);
   }
 
-  static SoftReal Mul(SoftReal a, SoftReal b) {
+  [[gnu::always_inline]] static SoftReal Mul(SoftReal a, SoftReal b) {
+    const unsigned ea = a.se_ & 0x7FFFu, eb = b.se_ & 0x7FFFu;
+    const bool normal = (ea - 1u < 0x7FFEu) & (eb - 1u < 0x7FFEu) & ((a.m_ & b.m_) >> 63);
+    if (!normal) [[unlikely]] return MulGeneral(a, b);
+    // Two normal significands: the product's top bit is bit 127 or bit 126.
+    const std::uint16_t sign = (a.se_ ^ b.se_) & 0x8000;
+    const U128 p = static_cast<U128>(a.m_) * b.m_;
+    std::uint64_t hi = static_cast<std::uint64_t>(p >> 64), lo = static_cast<std::uint64_t>(p);
+    const unsigned shift = !(hi >> 63);
+    hi = (hi << shift) | ((lo >> 63) & shift);
+    lo <<= shift;
+    const int e = static_cast<int>(ea + eb - shift) - static_cast<int>(kBias) + 1;
+    if (e < 1) [[unlikely]] return MulGeneral(a, b);
+    return RoundNormal(sign, hi, lo, e);
+  }
+
+  [[gnu::noinline]] static SoftReal MulGeneral(SoftReal a, SoftReal b) {
     if (!Ordinary(a) || !Ordinary(b)) [[unlikely]] return MulSpecial(a, b);
     int ea = a.se_ & 0x7FFF, eb = b.se_ & 0x7FFF;
     ea += ea == 0;
     eb += eb == 0;
     const std::uint16_t sign = (a.se_ ^ b.se_) & 0x8000;
-    const U128 p = static_cast<U128>(a.m_) * b.m_;
-    return Round(sign, p, ea + eb - static_cast<int>(kBias) + 1);
+    return Round(sign, static_cast<U128>(a.m_) * b.m_, ea + eb - static_cast<int>(kBias) + 1);
+  }
+
+  // A quotient by a normal divisor mb whose reciprocal v = floor((2^128 - 1) / mb) - 2^64 is
+  // known (a constant for a constant divisor): two products and at most two corrections give
+  // the exact 64-bit quotient and remainder (division by invariant integers).
+  [[gnu::always_inline]] static SoftReal DivByReciprocal(SoftReal a, std::uint16_t signB, int eb, std::uint64_t mb,
+                                                         std::uint64_t v) {
+    const unsigned ea = a.se_ & 0x7FFFu;
+    if (!((ea - 1u < 0x7FFEu) & (a.m_ >> 63))) [[unlikely]] return Div(a, SoftReal(static_cast<std::uint16_t>(signB | eb), mb, 0));
+    const std::uint64_t ma = a.m_;
+    const bool atLeast = ma >= mb;
+    const std::uint64_t u1 = atLeast ? ma >> 1 : ma, u0 = atLeast ? ma << 63 : 0;
+    U128 t = static_cast<U128>(v) * u1;
+    t += (static_cast<U128>(u1) << 64) | u0;
+    std::uint64_t q = static_cast<std::uint64_t>(t >> 64) + 1;
+    std::uint64_t r = u0 - q * mb;
+    if (r > static_cast<std::uint64_t>(t)) {
+      --q;
+      r += mb;
+    }
+    if (r >= mb) [[unlikely]] {
+      ++q;
+      r -= mb;
+    }
+    std::uint64_t low = 0;
+    if (r != 0) {
+      const std::uint64_t other = mb - r;
+      low = r > other ? kIntegerBit | 1 : r == other ? kIntegerBit : 1;
+    }
+    const std::uint16_t sign = (a.se_ ^ signB) & 0x8000;
+    const int e = static_cast<int>(ea) - eb + static_cast<int>(kBias) - (atLeast ? 0 : 1);
+    if (e >= 1 && e < 0x7FFF) [[likely]] return RoundNormal(sign, q, low, e);
+    return Round(sign, (static_cast<U128>(q) << 64) | low, e);
   }
 
   static SoftReal Div(SoftReal a, SoftReal b) {
@@ -222,8 +345,9 @@ class SoftReal {
       const std::uint64_t other = mb - r;  // r > other  <=>  2r > mb
       low = r > other ? kIntegerBit | 1 : r == other ? kIntegerBit : 1;
     }
-    const U128 z = (static_cast<U128>(q) << 64) | low;
-    return Round(sign, z, ea - eb + static_cast<int>(kBias) - (atLeast ? 0 : 1));
+    const int e = ea - eb + static_cast<int>(kBias) - (atLeast ? 0 : 1);
+    if (e >= 1) [[likely]] return RoundNormal(sign, q, low, e);
+    return Round(sign, (static_cast<U128>(q) << 64) | low, e);
   }
 
   // NaN operands: the larger significand wins (a positive one on a tie), quieted.
