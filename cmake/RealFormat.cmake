@@ -38,5 +38,10 @@ int main() { return 0; }
       "(the text conversions go through it).")
   endif()
   add_compile_definitions(VDP_SOFT_REAL=1)
+  if(EMSCRIPTEN)
+    # Emscripten's printf prints long double at double precision unless told otherwise; the
+    # panel and the trace need all of its digits.
+    add_link_options("-sPRINTF_LONG_DOUBLE=1")
+  endif()
   message(STATUS "Real: the software x87 extended format (VDP_SOFT_REAL)")
 endif()
