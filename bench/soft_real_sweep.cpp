@@ -2,7 +2,8 @@
 // +, -, *, /, the compares and the integer store, compared bit for bit. Operands cover the
 // whole exponent range, with extra weight on close exponents (cancellation, ties), subnormals,
 // short significands (exact halves), and the special encodings. Prints the count per
-// operation and the first mismatches; exits 1 on any mismatch.
+// operation and the first mismatches; exits 1 on any mismatch. "pairs" of the one-operand checks
+// count operands.
 //
 //   soft-real-sweep [PAIRS] [THREADS] [SEED]
 #include <atomic>
@@ -108,8 +109,9 @@ Bits Operand(Random& r, const Bits* near) {
   return {static_cast<std::uint16_t>(sign | e), m};
 }
 
-constexpr int kChecks = 7;
-const char* const kNames[kChecks] = {"+", "-", "*", "/", "compares", "integer store", "fabs/neg"};
+constexpr int kChecks = 8;
+const char* const kNames[kChecks] = {"+", "-", "*", "/", "compares", "integer store", "fabs/neg",
+                                     "by 2, 4, 6, 7, 16"};
 
 std::atomic<std::uint64_t> mismatches[kChecks];
 std::mutex printLock;
@@ -158,6 +160,13 @@ void Sweep(std::uint64_t pairs, std::uint64_t seed) {
     if (i % 8 == 0) {
       check(6, __builtin_fabsl(x), fabs(p));
       check(6, -x, -p);
+      // The integer factors of the step take their own paths (exponent changes, a reciprocal).
+      check(7, x / 6, p / 6);
+      check(7, x / 7, p / 7);
+      check(7, x * 2, p * 2);
+      check(7, x / 2, p / 2);
+      check(7, 4 * x, 4 * p);
+      check(7, 16 * x, 16 * p);
     }
   }
 }
@@ -180,7 +189,7 @@ int main(int argc, char** argv) {
   for (auto& w : workers) w.join();
   std::uint64_t total = 0;
   for (int c = 0; c < kChecks; ++c) {
-    std::printf("%-14s %" PRIu64 " pairs, %" PRIu64 " mismatches\n", kNames[c], c == 6 ? (pairs + 7) / 8 * 2 : pairs,
+    std::printf("%-14s %" PRIu64 " pairs, %" PRIu64 " mismatches\n", kNames[c], c == 6 ? (pairs + 7) / 8 * 2 : c == 7 ? (pairs + 7) / 8 * 6 : pairs,
                 mismatches[c].load());
     total += mismatches[c];
   }

@@ -273,8 +273,28 @@ TEST(SoftReal, ComparesAndTheIntegerStoreMatchTheX87) {
     }
     EXPECT_EQ(Text(Of(fabs(From(a)))), Text(NativeBits(__builtin_fabsl(Native(a))))) << Text(a);
     EXPECT_EQ(Text(Of(-From(a))), Text(NativeBits(-Native(a)))) << Text(a);
+    // The step's integer factors take their own paths: exponent changes and a reciprocal.
+    const long double n = Native(a);
+    const SoftReal s = From(a);
+    EXPECT_EQ(Text(Of(s / 6)), Text(NativeBits(n / 6))) << Text(a);
+    EXPECT_EQ(Text(Of(s / 7)), Text(NativeBits(n / 7))) << Text(a);
+    EXPECT_EQ(Text(Of(s / 2)), Text(NativeBits(n / 2))) << Text(a);
+    EXPECT_EQ(Text(Of(2 * s)), Text(NativeBits(2 * n))) << Text(a);
+    EXPECT_EQ(Text(Of(16 * s)), Text(NativeBits(16 * n))) << Text(a);
   }
 #endif
+}
+
+// The shortcuts for the step's integer factors give what the general operations give.
+TEST(SoftReal, IntegerFactorsAgreeWithTheGeneralOperations) {
+  for (const Bits& a : kOperands) {
+    const SoftReal s = From(a);
+    for (const int n : {2, 4, 6, 7, 16}) {
+      EXPECT_EQ(Text(Of(s / n)), Text(Of(s / SoftReal(n)))) << Text(a) << " / " << n;
+      EXPECT_EQ(Text(Of(s * n)), Text(Of(s * SoftReal(n)))) << Text(a) << " * " << n;
+      EXPECT_EQ(Text(Of(n * s)), Text(Of(SoftReal(n) * s))) << n << " * " << Text(a);
+    }
+  }
 }
 
 TEST(SoftReal, IntegersConvertExactlyAndTheHostFormatRoundTrips) {
