@@ -70,10 +70,14 @@ struct Random {
 std::uint64_t Significand(Random& r) {
   const std::uint64_t raw = r.Next();
   switch (raw & 7) {
-    case 0: return (std::uint64_t{1} << 63) | ((r.Next() >> 40) << 40);  // short: exact halves
-    case 1: return (std::uint64_t{1} << 63) | (r.Next() & 0xFF);        // near a power of two
-    case 2: return ~(r.Next() & 0xFF);                                     // just below the next
-    default: return r.Next() | (std::uint64_t{1} << 63);
+    case 0:
+      return (std::uint64_t{1} << 63) | ((r.Next() >> 40) << 40);  // short: exact halves
+    case 1:
+      return (std::uint64_t{1} << 63) | (r.Next() & 0xFF);  // near a power of two
+    case 2:
+      return ~(r.Next() & 0xFF);  // just below the next
+    default:
+      return r.Next() | (std::uint64_t{1} << 63);
   }
 }
 
@@ -82,17 +86,27 @@ Bits Operand(Random& r, const Bits* near) {
   const std::uint16_t sign = (pick & 1) ? 0x8000 : 0;
   int e;
   switch ((pick >> 1) & 15) {
-    case 0: e = 0; break;                                                   // subnormal
-    case 1: e = static_cast<int>((pick >> 8) % 80) + 1; break;              // low edge
-    case 2: e = 0x7FFE - static_cast<int>((pick >> 8) % 80); break;         // high edge
-    case 3: {                                                               // special
-      static const Bits specials[] = {{0, 0}, {0x7FFF, 0x8000000000000000}, {0x7FFF, 0xC000000000000000},
-                                      {0x7FFF, 0xC000000000000001}, {0x7FFF, 0x8000000000000001},
-                                      {0x3FFF, 0x4000000000000000}, {0x7FFF, 0}, {0, 0x8000000000000001}};
+    case 0:
+      e = 0;
+      break;  // subnormal
+    case 1:
+      e = static_cast<int>((pick >> 8) % 80) + 1;
+      break;  // low edge
+    case 2:
+      e = 0x7FFE - static_cast<int>((pick >> 8) % 80);
+      break;   // high edge
+    case 3: {  // special
+      static const Bits specials[] = {{0, 0},
+                                      {0x7FFF, 0x8000000000000000},
+                                      {0x7FFF, 0xC000000000000000},
+                                      {0x7FFF, 0xC000000000000001},
+                                      {0x7FFF, 0x8000000000000001},
+                                      {0x3FFF, 0x4000000000000000},
+                                      {0x7FFF, 0},
+                                      {0, 0x8000000000000001}};
       Bits b = specials[(pick >> 8) % 8];
       b.se |= sign;
       if ((b.se & 0x7FFF) == 0x7FFF && (b.m << 1) != 0) b.m ^= (r.Next() & 0xFFFF);  // payloads
-      if (b.m == 0x8000000000000000 && (b.se & 0x7FFF) == 0x7FFF) b.m = 0x8000000000000000;
       return b;
     }
     default:
@@ -110,8 +124,7 @@ Bits Operand(Random& r, const Bits* near) {
 }
 
 constexpr int kChecks = 8;
-const char* const kNames[kChecks] = {"+", "-", "*", "/", "compares", "integer store", "fabs/neg",
-                                     "by 2, 4, 6, 7, 16"};
+const char* const kNames[kChecks] = {"+", "-", "*", "/", "compares", "integer store", "fabs/neg", "by 2, 4, 6, 7, 16"};
 
 std::atomic<std::uint64_t> mismatches[kChecks];
 std::mutex printLock;
@@ -121,8 +134,7 @@ void Report(int check, Bits a, Bits b, const char* detail) {
   ++mismatches[check];
   if (printed.fetch_add(1) >= 20) return;
   std::lock_guard<std::mutex> lock(printLock);
-  std::printf("mismatch %s: %04X:%016" PRIX64 " %04X:%016" PRIX64 " %s\n", kNames[check], a.se, a.m, b.se, b.m,
-              detail);
+  std::printf("mismatch %s: %04X:%016" PRIX64 " %04X:%016" PRIX64 " %s\n", kNames[check], a.se, a.m, b.se, b.m, detail);
 }
 
 void Sweep(std::uint64_t pairs, std::uint64_t seed) {
@@ -189,7 +201,10 @@ int main(int argc, char** argv) {
   for (auto& w : workers) w.join();
   std::uint64_t total = 0;
   for (int c = 0; c < kChecks; ++c) {
-    std::printf("%-14s %" PRIu64 " pairs, %" PRIu64 " mismatches\n", kNames[c], c == 6 ? (pairs + 7) / 8 * 2 : c == 7 ? (pairs + 7) / 8 * 6 : pairs,
+    std::printf("%-14s %" PRIu64 " pairs, %" PRIu64 " mismatches\n", kNames[c],
+                c == 6   ? (pairs + 7) / 8 * 2
+                : c == 7 ? (pairs + 7) / 8 * 6
+                         : pairs,
                 mismatches[c].load());
     total += mismatches[c];
   }

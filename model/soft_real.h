@@ -15,8 +15,9 @@ class SoftReal {
   using U128 = unsigned __int128;
 
   SoftReal() = default;
-  constexpr SoftReal(std::uint16_t signExponent, std::uint64_t significand, int)
-      : m_(significand), se_(signExponent) {}
+  // From the sign-and-exponent word and the significand, as they are (RealFromBits); the
+  // third argument keeps this apart from the conversions.
+  constexpr SoftReal(std::uint16_t signExponent, std::uint64_t significand, int) : m_(significand), se_(signExponent) {}
 
   // Integers convert exactly: every 64-bit integer fits the significand.
   template <typename T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
@@ -169,7 +170,8 @@ class SoftReal {
     const bool carry = hi == 0;
     hi |= static_cast<std::uint64_t>(carry) << 63;
     e += carry;
-    if (e >= 0x7FFF) [[unlikely]] return {static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit, 0};
+    if (e >= 0x7FFF) [[unlikely]]
+      return {static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit, 0};
     return {static_cast<std::uint16_t>(sign | e), hi, 0};
   }
 
@@ -179,13 +181,15 @@ class SoftReal {
     b.se_ ^= negateB;
     const unsigned ea = a.se_ & 0x7FFFu, eb = b.se_ & 0x7FFFu;
     const bool normal = (ea - 1u < 0x7FFEu) & (eb - 1u < 0x7FFEu) & ((a.m_ & b.m_) >> 63);
-    if (!normal) [[unlikely]] return AddGeneral(a, b, negateB);
+    if (!normal) [[unlikely]]
+      return AddGeneral(a, b, negateB);
     const bool swap = ea < eb || (ea == eb && a.m_ < b.m_);
     const std::uint64_t ma = swap ? b.m_ : a.m_, mb = swap ? a.m_ : b.m_;
     const unsigned d = swap ? eb - ea : ea - eb;
     int e = static_cast<int>(swap ? eb : ea);
     const std::uint16_t sign = (swap ? b.se_ : a.se_) & 0x8000;
-    if (d >= 64) [[unlikely]] return AddGeneral(a, b, negateB);
+    if (d >= 64) [[unlikely]]
+      return AddGeneral(a, b, negateB);
     const std::uint64_t yhi = mb >> d, ylo = (mb << 1) << (63 - d);
     if (!((a.se_ ^ b.se_) & 0x8000)) {
       std::uint64_t hi = ma + yhi, lo = ylo;
@@ -197,19 +201,22 @@ class SoftReal {
     std::uint64_t lo = 0 - ylo;
     std::uint64_t hi = ma - yhi - (ylo != 0);
     if (!(hi >> 63)) {
-      if (hi == 0) [[unlikely]] return AddGeneral(a, b, negateB);
+      if (hi == 0) [[unlikely]]
+        return AddGeneral(a, b, negateB);
       const int shift = __builtin_clzll(hi);  // cancellation: 1 to 63 bits
       hi = (hi << shift) | (lo >> (64 - shift));
       lo <<= shift;
       e -= shift;
-      if (e < 1) [[unlikely]] return AddGeneral(a, b, negateB);
+      if (e < 1) [[unlikely]]
+        return AddGeneral(a, b, negateB);
     }
     return RoundNormal(sign, hi, lo, e);
   }
 
   // Every sum; b's sign is already flipped for a difference.
   [[gnu::noinline]] static SoftReal AddGeneral(SoftReal a, SoftReal b, std::uint16_t negateB) {
-    if (!Ordinary(a) || !Ordinary(b)) [[unlikely]] return AddSpecial(a, b, negateB);
+    if (!Ordinary(a) || !Ordinary(b)) [[unlikely]]
+      return AddSpecial(a, b, negateB);
     int ea = a.se_ & 0x7FFF, eb = b.se_ & 0x7FFF;
     ea += ea == 0;
     eb += eb == 0;
@@ -254,7 +261,8 @@ class SoftReal {
     }
     const std::uint64_t lo = 0 - ylo;
     const std::uint64_t hi = ma - yhi - (ylo != 0);
-    if (hi >> 63) [[likely]] return RoundNormal(sa, hi, lo, ea);
+    if (hi >> 63) [[likely]]
+      return RoundNormal(sa, hi, lo, ea);
     if ((hi | lo) == 0) return {0, 0, 0};  // exact cancellation: +0
     return Round(sa, (static_cast<U128>(hi) << 64) | lo, ea);
   }
@@ -262,7 +270,8 @@ class SoftReal {
   [[gnu::always_inline]] static SoftReal Mul(SoftReal a, SoftReal b) {
     const unsigned ea = a.se_ & 0x7FFFu, eb = b.se_ & 0x7FFFu;
     const bool normal = (ea - 1u < 0x7FFEu) & (eb - 1u < 0x7FFEu) & ((a.m_ & b.m_) >> 63);
-    if (!normal) [[unlikely]] return MulGeneral(a, b);
+    if (!normal) [[unlikely]]
+      return MulGeneral(a, b);
     // Two normal significands: the product's top bit is bit 127 or bit 126.
     const std::uint16_t sign = (a.se_ ^ b.se_) & 0x8000;
     const U128 p = static_cast<U128>(a.m_) * b.m_;
@@ -271,12 +280,14 @@ class SoftReal {
     hi = (hi << shift) | ((lo >> 63) & shift);
     lo <<= shift;
     const int e = static_cast<int>(ea + eb - shift) - static_cast<int>(kBias) + 1;
-    if (e < 1) [[unlikely]] return MulGeneral(a, b);
+    if (e < 1) [[unlikely]]
+      return MulGeneral(a, b);
     return RoundNormal(sign, hi, lo, e);
   }
 
   [[gnu::noinline]] static SoftReal MulGeneral(SoftReal a, SoftReal b) {
-    if (!Ordinary(a) || !Ordinary(b)) [[unlikely]] return MulSpecial(a, b);
+    if (!Ordinary(a) || !Ordinary(b)) [[unlikely]]
+      return MulSpecial(a, b);
     int ea = a.se_ & 0x7FFF, eb = b.se_ & 0x7FFF;
     ea += ea == 0;
     eb += eb == 0;
@@ -290,7 +301,8 @@ class SoftReal {
   [[gnu::always_inline]] static SoftReal DivByReciprocal(SoftReal a, std::uint16_t signB, int eb, std::uint64_t mb,
                                                          std::uint64_t v) {
     const unsigned ea = a.se_ & 0x7FFFu;
-    if (!((ea - 1u < 0x7FFEu) & (a.m_ >> 63))) [[unlikely]] return Div(a, SoftReal(static_cast<std::uint16_t>(signB | eb), mb, 0));
+    if (!((ea - 1u < 0x7FFEu) & (a.m_ >> 63))) [[unlikely]]
+      return Div(a, SoftReal(static_cast<std::uint16_t>(signB | eb), mb, 0));
     const std::uint64_t ma = a.m_;
     const bool atLeast = ma >= mb;
     const std::uint64_t u1 = atLeast ? ma >> 1 : ma, u0 = atLeast ? ma << 63 : 0;
@@ -313,12 +325,14 @@ class SoftReal {
     }
     const std::uint16_t sign = (a.se_ ^ signB) & 0x8000;
     const int e = static_cast<int>(ea) - eb + static_cast<int>(kBias) - (atLeast ? 0 : 1);
-    if (e >= 1 && e < 0x7FFF) [[likely]] return RoundNormal(sign, q, low, e);
+    if (e >= 1 && e < 0x7FFF) [[likely]]
+      return RoundNormal(sign, q, low, e);
     return Round(sign, (static_cast<U128>(q) << 64) | low, e);
   }
 
   static SoftReal Div(SoftReal a, SoftReal b) {
-    if (!Ordinary(a) || !Ordinary(b) || b.m_ == 0 || a.m_ == 0) [[unlikely]] return DivSpecial(a, b);
+    if (!Ordinary(a) || !Ordinary(b) || b.m_ == 0 || a.m_ == 0) [[unlikely]]
+      return DivSpecial(a, b);
     int ea = a.se_ & 0x7FFF, eb = b.se_ & 0x7FFF;
     ea += ea == 0;
     eb += eb == 0;
@@ -346,7 +360,8 @@ class SoftReal {
       low = r > other ? kIntegerBit | 1 : r == other ? kIntegerBit : 1;
     }
     const int e = ea - eb + static_cast<int>(kBias) - (atLeast ? 0 : 1);
-    if (e >= 1) [[likely]] return RoundNormal(sign, q, low, e);
+    if (e >= 1) [[likely]]
+      return RoundNormal(sign, q, low, e);
     return Round(sign, (static_cast<U128>(q) << 64) | low, e);
   }
 
@@ -362,9 +377,7 @@ class SoftReal {
     r.m_ |= std::uint64_t{1} << 62;
     return r;
   }
-  static constexpr bool IsNaN(SoftReal a) {
-    return (a.se_ & 0x7FFF) == 0x7FFF && (a.m_ >> 63) && (a.m_ << 1) != 0;
-  }
+  static constexpr bool IsNaN(SoftReal a) { return (a.se_ & 0x7FFF) == 0x7FFF && (a.m_ >> 63) && (a.m_ << 1) != 0; }
   static constexpr bool IsInf(SoftReal a) { return (a.se_ & 0x7FFF) == 0x7FFF && a.m_ == kIntegerBit; }
   // Unnormals, pseudo-infinities and pseudo-NaNs: the x87 refuses them as operands.
   static constexpr bool Unsupported(SoftReal a) {
@@ -401,7 +414,8 @@ class SoftReal {
   // -1, 0, 1 as a is below, equal to or above b; 2 when unordered.
   static int Compare(SoftReal a, SoftReal b) {
     const bool orderedA = !Unsupported(a) && !IsNaN(a), orderedB = !Unsupported(b) && !IsNaN(b);
-    if (!orderedA || !orderedB) [[unlikely]] return 2;
+    if (!orderedA || !orderedB) [[unlikely]]
+      return 2;
     const U128 ka = Magnitude(a), kb = Magnitude(b);
     const bool na = a.se_ & 0x8000, nb = b.se_ & 0x8000;
     if (ka == 0 && kb == 0) return 0;

@@ -28,7 +28,8 @@ void Dump(const std::string& text, const RunOptions& options) {
   if (!dir || !*dir) return;
   static int count = 0;
   const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::to_string(++count) + "-" + (test ? std::string(test->test_suite_name()) + "." + test->name() : "");
+  std::string name =
+      std::to_string(++count) + "-" + (test ? std::string(test->test_suite_name()) + "." + test->name() : "");
   for (char& c : name) {
     if (c == '/') c = '_';
   }

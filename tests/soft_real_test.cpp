@@ -1,16 +1,15 @@
 // SoftReal against the x87 (where there is one) and against MPFR at 64 bits with the extended
 // exponent range and subnormals, on special and boundary operands of every operation.
+#include "model/soft_real.h"
+
 #include <gtest/gtest.h>
+#include <mpfr.h>
+#include <stdint.h>  // before mpfr.h, for its intmax_t functions
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <stdint.h>  // before mpfr.h, for its intmax_t functions
-#include <mpfr.h>
-
-#include "model/soft_real.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VDP_HAVE_X87 1
@@ -39,41 +38,41 @@ constexpr std::uint64_t kInt = std::uint64_t{1} << 63;
 // Zeros, subnormal edges, a pseudo-subnormal, normals around 1 and 2 with neighbours for
 // ties and cancellation, the largest finite, infinities, NaNs and the unsupported encodings.
 const std::vector<Bits> kOperands = {
-    {0x0000, 0},                    // +0
-    {0x8000, 0},                    // -0
-    {0x0000, 1},                    // smallest subnormal
-    {0x8000, 1},                    // its negative
-    {0x0000, kInt - 1},             // largest subnormal
-    {0x0000, kInt},                 // pseudo-subnormal (equals the smallest normal)
-    {0x0001, kInt},                 // smallest normal
-    {0x8001, kInt | 1},             // just above it, negative
-    {0x0001, kInt | (kInt >> 1)},   // 1.5 times the smallest normal
-    {0x3FFF, kInt},                 // 1
-    {0xBFFF, kInt},                 // -1
-    {0x3FFF, kInt | 1},             // 1 + ulp
-    {0x3FFE, ~std::uint64_t{0}},    // 1 - ulp/2
-    {0x3FFF, kInt | 3},             // 1 + 3 ulp
-    {0x4000, kInt | (kInt >> 1)},   // 3
-    {0x4001, kInt | (kInt >> 2)},   // 5
-    {0x3FBF, kInt},                 // 2^-64: half an ulp of 1
-    {0xBFBE, kInt},                 // -2^-65
-    {0x3FFD, 0xAAAAAAAAAAAAAAAB},   // about 1/3
-    {0x401E, kInt},                 // 2^31
-    {0x403E, kInt},                 // 2^63
-    {0xC03D, ~std::uint64_t{0}},    // -(2^63 - 1/2)
-    {0x7FFE, ~std::uint64_t{0}},    // largest finite
-    {0xFFFE, ~std::uint64_t{0}},    // its negative
-    {0x7FFD, kInt},                 // a quarter of the top binade
-    {0x7FFF, kInt},                 // +inf
-    {0xFFFF, kInt},                 // -inf
-    {0x7FFF, 0xC000000000000001},   // quiet NaN
-    {0xFFFF, 0xC000000000000001},   // the same, negative
-    {0xFFFF, 0xC000000000000000},   // the indefinite
-    {0x7FFF, 0x8000000000000005},   // signalling NaN
-    {0x7FFF, 0xD000000000000000},   // quiet NaN, larger significand
-    {0x3FFF, 0x4000000000000000},   // unnormal
-    {0x7FFF, 0x0000000000000000},   // pseudo-infinity
-    {0x7FFF, 0x4000000000000001},   // pseudo-NaN
+    {0x0000, 0},                   // +0
+    {0x8000, 0},                   // -0
+    {0x0000, 1},                   // smallest subnormal
+    {0x8000, 1},                   // its negative
+    {0x0000, kInt - 1},            // largest subnormal
+    {0x0000, kInt},                // pseudo-subnormal (equals the smallest normal)
+    {0x0001, kInt},                // smallest normal
+    {0x8001, kInt | 1},            // just above it, negative
+    {0x0001, kInt | (kInt >> 1)},  // 1.5 times the smallest normal
+    {0x3FFF, kInt},                // 1
+    {0xBFFF, kInt},                // -1
+    {0x3FFF, kInt | 1},            // 1 + ulp
+    {0x3FFE, ~std::uint64_t{0}},   // 1 - ulp/2
+    {0x3FFF, kInt | 3},            // 1 + 3 ulp
+    {0x4000, kInt | (kInt >> 1)},  // 3
+    {0x4001, kInt | (kInt >> 2)},  // 5
+    {0x3FBF, kInt},                // 2^-64: half an ulp of 1
+    {0xBFBE, kInt},                // -2^-65
+    {0x3FFD, 0xAAAAAAAAAAAAAAAB},  // about 1/3
+    {0x401E, kInt},                // 2^31
+    {0x403E, kInt},                // 2^63
+    {0xC03D, ~std::uint64_t{0}},   // -(2^63 - 1/2)
+    {0x7FFE, ~std::uint64_t{0}},   // largest finite
+    {0xFFFE, ~std::uint64_t{0}},   // its negative
+    {0x7FFD, kInt},                // a quarter of the top binade
+    {0x7FFF, kInt},                // +inf
+    {0xFFFF, kInt},                // -inf
+    {0x7FFF, 0xC000000000000001},  // quiet NaN
+    {0xFFFF, 0xC000000000000001},  // the same, negative
+    {0xFFFF, 0xC000000000000000},  // the indefinite
+    {0x7FFF, 0x8000000000000005},  // signalling NaN
+    {0x7FFF, 0xD000000000000000},  // quiet NaN, larger significand
+    {0x3FFF, 0x4000000000000000},  // unnormal
+    {0x7FFF, 0x0000000000000000},  // pseudo-infinity
+    {0x7FFF, 0x4000000000000001},  // pseudo-NaN
 };
 
 enum class Op { Add, Sub, Mul, Div };
@@ -81,10 +80,14 @@ const char* Name(Op op) { return op == Op::Add ? "+" : op == Op::Sub ? "-" : op 
 
 SoftReal Soft(Op op, SoftReal a, SoftReal b) {
   switch (op) {
-    case Op::Add: return a + b;
-    case Op::Sub: return a - b;
-    case Op::Mul: return a * b;
-    case Op::Div: return a / b;
+    case Op::Add:
+      return a + b;
+    case Op::Sub:
+      return a - b;
+    case Op::Mul:
+      return a * b;
+    case Op::Div:
+      return a / b;
   }
   return a;
 }
@@ -110,10 +113,14 @@ Bits NativeBits(long double v) {
 Bits X87(Op op, Bits a, Bits b) {
   const volatile long double x = Native(a), y = Native(b);
   switch (op) {
-    case Op::Add: return NativeBits(x + y);
-    case Op::Sub: return NativeBits(x - y);
-    case Op::Mul: return NativeBits(x * y);
-    case Op::Div: return NativeBits(x / y);
+    case Op::Add:
+      return NativeBits(x + y);
+    case Op::Sub:
+      return NativeBits(x - y);
+    case Op::Mul:
+      return NativeBits(x * y);
+    case Op::Div:
+      return NativeBits(x / y);
   }
   return a;
 }
@@ -135,10 +142,18 @@ class Mpfr {
     Set(b_, b);
     int t = 0;
     switch (op) {
-      case Op::Add: t = mpfr_add(r_, a_, b_, MPFR_RNDN); break;
-      case Op::Sub: t = mpfr_sub(r_, a_, b_, MPFR_RNDN); break;
-      case Op::Mul: t = mpfr_mul(r_, a_, b_, MPFR_RNDN); break;
-      case Op::Div: t = mpfr_div(r_, a_, b_, MPFR_RNDN); break;
+      case Op::Add:
+        t = mpfr_add(r_, a_, b_, MPFR_RNDN);
+        break;
+      case Op::Sub:
+        t = mpfr_sub(r_, a_, b_, MPFR_RNDN);
+        break;
+      case Op::Mul:
+        t = mpfr_mul(r_, a_, b_, MPFR_RNDN);
+        break;
+      case Op::Div:
+        t = mpfr_div(r_, a_, b_, MPFR_RNDN);
+        break;
     }
     t = mpfr_check_range(r_, t, MPFR_RNDN);
     mpfr_subnormalize(r_, t, MPFR_RNDN);
@@ -214,18 +229,19 @@ TEST(SoftReal, NaNResultsAreTheX87s) {
       {Op::Add, one, unnormal, indefinite},
       {Op::Mul, pseudoInf, one, indefinite},
       {Op::Add, qSmall, one, qSmall},
-      {Op::Add, signalling, one, {0xFFFF, 0xC000000000000005}},     // quieted
-      {Op::Mul, qSmall, qLarge, qLarge},                             // larger significand
+      {Op::Add, signalling, one, {0xFFFF, 0xC000000000000005}},  // quieted
+      {Op::Mul, qSmall, qLarge, qLarge},                         // larger significand
       {Op::Div, qLarge, qSmall, qLarge},
-      {Op::Sub, qSmallNegative, qSmall, qSmall},                     // a tie: the positive
+      {Op::Sub, qSmallNegative, qSmall, qSmall},  // a tie: the positive
       {Op::Add, qSmall, qSmallNegative, qSmall},
-      {Op::Add, signalling, qSmall, qSmall},                         // quiet beats signalling
+      {Op::Add, signalling, qSmall, qSmall},  // quiet beats signalling
   };
   for (const Row& r : rows) {
     EXPECT_EQ(Text(Of(Soft(r.op, From(r.a), From(r.b)))), Text(r.expected))
         << Text(r.a) << " " << Name(r.op) << " " << Text(r.b);
 #if VDP_HAVE_X87
-    EXPECT_EQ(Text(X87(r.op, r.a, r.b)), Text(r.expected)) << "x87: " << Text(r.a) << " " << Name(r.op) << " " << Text(r.b);
+    EXPECT_EQ(Text(X87(r.op, r.a, r.b)), Text(r.expected))
+        << "x87: " << Text(r.a) << " " << Name(r.op) << " " << Text(r.b);
 #endif
   }
 }
