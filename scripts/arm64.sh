@@ -6,6 +6,7 @@
 #    headless tests under qemu-aarch64; its vdp-script against build/vdp-script on a menu
 #    session, a pick and a 10^6-pass run.
 # Installs what it needs (with sudo when not run as root); builds build/ first if it is missing.
+# JOBS sets the parallel build jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +28,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${apt[@]}" install -y -qq "${missing[@]}" </dev/null
 fi
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 if [ ! -x build/vdp-script ] || [ ! -x build/vdp-tests ]; then
   cmake --preset default
   cmake --build --preset default -j "$jobs"
