@@ -33,9 +33,10 @@ void SetDefaults() {
   state.Sy = 45;
   state.X0 = 0;
   state.Y0 = 0;
-  state.Step = 5e-14L;
-  state.EpsilonX = 0.0005L;
-  state.EpsilonY = 0.0005L;
+  // 5e-14 and 0.0005 as the Reals nearest to them, by their bits on every build.
+  state.Step = RealFromBits(0x3FD2, 0xE12E13424BB40E13);
+  state.EpsilonX = RealFromBits(0x3FF4, 0x83126E978D4FDF3B);
+  state.EpsilonY = state.EpsilonX;
   state.K = 2;
 }
 
@@ -45,8 +46,7 @@ void SetDefaults() {
 // "integer indefinite" INT64_MIN and is rejected with the rest of the out-of-range values.
 // A C++ cast would truncate and switch the rounding mode twice for every point.
 inline bool NearestInt32(Real value, std::int32_t& out) {
-  long long n;
-  asm("fistpll %0" : "=m"(n) : "t"(value) : "st");
+  const std::int64_t n = NearestInt64(value);
   if (n < INT32_MIN || n > INT32_MAX) return false;
   out = static_cast<std::int32_t>(n);
   return true;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "model/real.h"
+
 // The whole program: start-up, then the main loop until an exit ends it.
 void RunProgram();
 
@@ -13,4 +15,4 @@ void RunProgram();
 constexpr std::uint8_t kQuit = '~';
 
 // Plots one phase point through the screen mapping, light red, when its pixel is on screen.
-void PlotPoint(long double x, long double y);
+void PlotPoint(Real x, Real y);

@@ -7,8 +7,6 @@
 
 include_guard(GLOBAL)
 
-find_package(ZLIB REQUIRED)
-
 set(VDP_FONT_FILE "/usr/share/consolefonts/FullCyrSlav-VGA8.psf.gz"
     CACHE FILEPATH "PSF1 8x8 console font with a Unicode table; the screen font is made from it")
 
@@ -21,21 +19,35 @@ endif()
 
 get_filename_component(_vdp_font_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
-add_executable(psf2font
-  "${_vdp_font_root}/tools/psf2font.cpp"
-  "${_vdp_font_root}/platform/cp866.cpp")
-target_include_directories(psf2font PRIVATE "${_vdp_font_root}")
-target_compile_features(psf2font PRIVATE cxx_std_20)
-target_link_libraries(psf2font PRIVATE ZLIB::ZLIB)
-# Built before the project's own flags are set: the same warnings, errors where they are.
-target_compile_options(psf2font PRIVATE -Wall -Wextra $<$<BOOL:${VDP_WERROR}>:-Werror>)
+if(CMAKE_CROSSCOMPILING)
+  # The generator runs on the build machine: built by the host compiler, outside the toolchain.
+  include(ExternalProject)
+  set(_vdp_psf2font "${CMAKE_BINARY_DIR}/host-tools/psf2font")
+  ExternalProject_Add(psf2font
+    SOURCE_DIR "${_vdp_font_root}/cmake/host-tools"
+    BINARY_DIR "${CMAKE_BINARY_DIR}/host-tools"
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS "${_vdp_psf2font}")
+else()
+  find_package(ZLIB REQUIRED)
+  add_executable(psf2font
+    "${_vdp_font_root}/tools/psf2font.cpp"
+    "${_vdp_font_root}/platform/cp866.cpp")
+  target_include_directories(psf2font PRIVATE "${_vdp_font_root}")
+  target_compile_features(psf2font PRIVATE cxx_std_20)
+  target_link_libraries(psf2font PRIVATE ZLIB::ZLIB)
+  # Built before the project's own flags are set: the same warnings, errors where they are.
+  target_compile_options(psf2font PRIVATE -Wall -Wextra $<$<BOOL:${VDP_WERROR}>:-Werror>)
+  set(_vdp_psf2font psf2font)
+endif()
 
 set(VDP_FONT_SOURCE "${CMAKE_CURRENT_BINARY_DIR}/generated/font8x8.cpp")
 
 add_custom_command(
   OUTPUT "${VDP_FONT_SOURCE}"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/generated"
-  COMMAND psf2font "${VDP_FONT_FILE}" "${VDP_FONT_SOURCE}"
+  COMMAND "${_vdp_psf2font}" "${VDP_FONT_FILE}" "${VDP_FONT_SOURCE}"
   DEPENDS psf2font "${VDP_FONT_FILE}"
   COMMENT "Generating the 8x8 screen font from ${VDP_FONT_FILE}"
   VERBATIM)
@@ -43,3 +55,4 @@ add_custom_command(
 add_custom_target(vdp_font DEPENDS "${VDP_FONT_SOURCE}")
 
 unset(_vdp_font_root)
+unset(_vdp_psf2font)

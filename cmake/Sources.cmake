@@ -6,6 +6,7 @@ set(VDP_CORE_SOURCES
   app/program.cpp
   model/state.cpp
   model/integrator.cpp
+  model/soft_real.cpp
   display/axes.cpp
   display/number_format.cpp
   display/panel.cpp

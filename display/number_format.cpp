@@ -17,7 +17,7 @@ struct Decimal {
 
 // |value| to 18 significant digits, correctly rounded, ties to even. glibc's %Le conversion
 // is exact and honours the rounding mode, so the default mode is set for the call.
-Decimal EighteenDigits(Real magnitude) {
+Decimal EighteenDigits(long double magnitude) {
   Decimal result{};
   if (magnitude == 0) {
     for (char& c : result.digits) c = '0';
@@ -100,7 +100,9 @@ std::string FixedForm(bool negative, const Decimal& d, int decimals) {
 
 }  // namespace
 
-std::string RealToText(Real value, int width, int decimals) {
+std::string RealToText(Real real, int width, int decimals) {
+  // The C library's conversions work on the host's long double, which holds the value exactly.
+  const long double value = HostLongDouble(real);
   if (std::isnan(value)) return PadLeft("NAN", width);
   const bool negative = std::signbit(value);
   if (std::isinf(value)) return PadLeft(negative ? "-INF" : "+INF", width);

@@ -116,14 +116,14 @@ inline Estimates Trial(Real h) {
   const Real X2 = XMid + HalfStepB<RhsX>(HalfBase, X, h);
   // ErrorX = |(X2 − X) / 7|
   const Real dx = X2 - X;
-  const Real ErrorX = __builtin_fabsl(dx / 7);
+  const Real ErrorX = fabs(dx / 7);
   // y: f = RhsY, u = X, v = Y
   HalfBase = halfH + X;
   const Real YMid = Y + HalfStepA<RhsY>(X, Y, h);
   const Real Y2 = YMid + HalfStepB<RhsY>(HalfBase, Y, h);
   // ErrorY = |(Y2 − Y) / 7|
   const Real dy = Y2 - Y;
-  const Real ErrorY = __builtin_fabsl(dy / 7);
+  const Real ErrorY = fabs(dy / 7);
   return {ErrorX, ErrorY};
 }
 

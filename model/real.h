@@ -1,18 +1,35 @@
-// Real: the one floating type of the model, the panel and the entry field.
-// It must be the x87 80-bit extended format (64-bit significand, 15-bit exponent),
-// so that every +, -, *, / is rounded once at full precision with gradual underflow.
+// Real: the one floating type of the model, the panel, the entry field and the plot, in the
+// x87 80-bit extended format (64-bit significand, 15-bit exponent): every +, -, *, / is
+// rounded once at full precision with gradual underflow. On x86 and x86-64 it is the native
+// long double; with VDP_SOFT_REAL (every other target, or by choice) it is SoftReal, the same
+// format in software, which gives the same bits.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
+#if VDP_SOFT_REAL
+
+#include "model/soft_real.h"
+
+using Real = SoftReal;
+
+constexpr Real RealFromBits(std::uint16_t signExponent, std::uint64_t significand) {
+  return Real(signExponent, significand, 0);
+}
+
+#else
+
+#include <cmath>
+
 using Real = long double;
 
 static_assert(std::numeric_limits<Real>::is_iec559 && std::numeric_limits<Real>::digits == 64 &&
                   std::numeric_limits<Real>::max_exponent == 16384 &&
                   std::numeric_limits<Real>::has_denorm == std::denorm_present,
-              "Real must be the x87 80-bit extended format: build for x86 or x86-64 with g++ or clang");
+              "Real must be the x87 80-bit extended format: build for x86 or x86-64 with g++ or clang, "
+              "or configure with VDP_SOFT_REAL=ON");
 
 // Builds a Real from its sign-and-biased-exponent word and its 64-bit significand
 // (explicit integer bit included), so constants given by their bits are exact.
@@ -25,6 +42,20 @@ inline Real RealFromBits(std::uint16_t signExponent, std::uint64_t significand) 
   return value;
 }
 
+// |value|, unqualified on both kinds of Real.
+using std::fabs;
+
+// The x87 store of a 64-bit integer: nearest, ties to even (the unit's rounding mode
+// throughout the program); INT64_MIN (the "integer indefinite") when the value does not fit,
+// is infinite or is not a number.
+inline std::int64_t NearestInt64(Real value) {
+  long long n;
+  asm("fistpll %0" : "=m"(n) : "t"(value) : "st");
+  return n;
+}
+
+#endif
+
 // The two words of a Real, for comparing bit for bit.
 struct RealBits {
   std::uint16_t signExponent;
@@ -33,10 +64,18 @@ struct RealBits {
 };
 
 inline RealBits BitsOf(Real value) {
+#if VDP_SOFT_REAL
+  return {value.SignExponent(), value.Significand()};
+#else
   unsigned char bytes[sizeof(Real)];
   std::memcpy(bytes, &value, sizeof(Real));
   RealBits bits{};
   std::memcpy(&bits.significand, bytes, 8);
   std::memcpy(&bits.signExponent, bytes + 8, 2);
   return bits;
+#endif
 }
+
+// The value as the host's long double, exactly (the x87 format itself, or binary128), for
+// the C library's text conversions.
+inline long double HostLongDouble(Real value) { return static_cast<long double>(value); }

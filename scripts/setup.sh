@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev libpng-dev zlib1g-dev console-setup-linux
 )
 test_packages=(
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libmpfr-dev
   xvfb xauth xdotool
   help2man man-db lintian desktop-file-utils appstream
 )

@@ -21,6 +21,25 @@ void Restart(Real x0, Real y0) { recording->push_back({true, x0, y0, 0}); }
 void Step(Real x, Real y, Real step) { recording->push_back({false, x, y, step}); }
 const TraceSink kRecord{Restart, Step};
 
+// With VDP_DUMP_SCRIPTS=DIR every script a test runs is written to DIR, with the vdp-script
+// options of its run in a .args file beside it, so that whole builds can be compared on them.
+void Dump(const std::string& text, const RunOptions& options) {
+  const char* dir = std::getenv("VDP_DUMP_SCRIPTS");
+  if (!dir || !*dir) return;
+  static int count = 0;
+  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name =
+      std::to_string(++count) + "-" + (test ? std::string(test->test_suite_name()) + "." + test->name() : "");
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  const std::string base = std::string(dir) + "/" + name;
+  std::ofstream(base + ".txt", std::ios::binary) << text;
+  std::ofstream args(base + ".args");
+  if (options.freeMemory) args << "--free-memory " << *options.freeMemory << " ";
+  if (options.graphicsError) args << "--graphics-error " << *options.graphicsError << " ";
+}
+
 }  // namespace
 
 std::vector<std::string> RunResult::Events(const std::string& prefix) const {
@@ -41,6 +60,7 @@ std::vector<TracePoint> RunResult::Steps() const {
 
 RunResult RunVdp(const std::string& text, const RunOptions& options) {
   RunResult result;
+  Dump(text, options);
   std::vector<script::Line> lines;
   script::ParseError error;
   if (!script::Parse(text, lines, error)) {

@@ -61,20 +61,20 @@ TEST(HostileNumbers, TheProgramStaysResponsiveAndRecovers) {
     ASSERT_EQ(segments.size(), 3u) << row.what;
     EXPECT_EQ(segments[1].points.size(), 50u) << row.what;
     for (const TracePoint& p : run.Steps()) {
-      ASSERT_TRUE(std::isfinite(p.step) && p.step > 0) << row.what;
+      ASSERT_TRUE(std::isfinite(HostLongDouble(p.step)) && p.step > 0) << row.what;
     }
     // Back on sane values, the trajectory from the origin is drawn again, all of it on screen.
     const auto& again = segments[2].points;
     ASSERT_EQ(again.size(), 3001u);
     int shown = 0;
     for (const TracePoint& p : again) {
-      const long column = 320 + std::lrint(120 * p.x), line = 240 - std::lrint(45 * p.y);
+      const long column = 320 + NearestInt64(120 * p.x), line = 240 - NearestInt64(45 * p.y);
       ASSERT_TRUE(column >= 0 && column < 640 && line >= 0 && line < 480)
           << row.what << " " << static_cast<double>(p.x) << " " << static_cast<double>(p.y);
       shown += run.Pixel(static_cast<int>(column), static_cast<int>(line)) == 12;
     }
     EXPECT_EQ(shown, 3001) << row.what;
-    EXPECT_TRUE(std::isfinite(again.back().x) && std::fabs(again.back().x) < 3) << row.what;
+    EXPECT_TRUE(std::isfinite(HostLongDouble(again.back().x)) && fabs(again.back().x) < 3) << row.what;
   }
 }
 

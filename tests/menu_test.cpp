@@ -51,8 +51,8 @@ std::vector<std::uint8_t> FreshAxesThenLastTrajectory(const RunResult& run) {
     if (run.trace[i].restart) last = i;
   }
   for (std::size_t i = last + 1; i < run.trace.size(); ++i) {
-    const long column = 320 + std::lrint(state.Sx * run.trace[i].x);
-    const long row = 240 - std::lrint(state.Sy * run.trace[i].y);
+    const long column = 320 + NearestInt64(state.Sx * run.trace[i].x);
+    const long row = 240 - NearestInt64(state.Sy * run.trace[i].y);
     if (column >= 0 && column < 640 && row >= 0 && row < 480) pixels[row * 640 + column] = 12;
   }
   return pixels;
@@ -90,10 +90,10 @@ TEST(Menu, EditedScaleIsShownAndTheTrajectoryRestartsAtIt) {
   EXPECT_EQ(run.trace[restart].y, 0);
   int far = 0;
   for (std::size_t i = restart + 1; i < run.trace.size(); ++i) {
-    const long column = 320 + std::lrint(60 * run.trace[i].x);
-    const long row = 240 - std::lrint(45 * run.trace[i].y);
+    const long column = 320 + NearestInt64(60 * run.trace[i].x);
+    const long row = 240 - NearestInt64(45 * run.trace[i].y);
     ASSERT_EQ(run.Pixel(column, row), 12) << "step " << i;
-    far += std::fabs(run.trace[i].x) > 0.5L;
+    far += fabs(run.trace[i].x) > 0.5L;
   }
   EXPECT_GT(far, 0);  // the restarted trajectory got far enough for the scale to show
 }

@@ -12,7 +12,7 @@ namespace {
 
 std::string Digits(Real value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.20Le", value);
+  std::snprintf(text, sizeof text, "%.20Le", HostLongDouble(value));
   return text;
 }
 
@@ -32,7 +32,8 @@ TEST(Constants, AreTheRealsTheirDecimalsName) {
   EXPECT_EQ(Digits(5e-14L), "4.99999999999999999995e-14");
   EXPECT_EQ(Digits(StepResetValue()), "9.99999999999999999923e-34");
   // One unit in the last place below the Real nearest to 1e-33.
-  EXPECT_EQ(StepResetValue(), std::nextafter(1e-33L, 0.0L));
+  const RealBits nearest = BitsOf(Real(1e-33L));
+  EXPECT_EQ(BitsOf(StepResetValue()), (RealBits{nearest.signExponent, nearest.significand - 1}));
   EXPECT_EQ(BitsOf(StepResetValue()), (RealBits{0x3F91, 0xA6274BBDD0FADD61}));
 }
 
@@ -137,6 +138,6 @@ TEST(IntegrateStep, HugeTolerancesNeverLetStepOverflow) {
   state.EpsilonY = std::numeric_limits<Real>::max();
   for (int call = 0; call < 20000; ++call) {
     IntegrateStep();
-    ASSERT_TRUE(std::isfinite(state.Step) && state.Step > 0) << "call " << call;
+    ASSERT_TRUE(std::isfinite(HostLongDouble(state.Step)) && state.Step > 0) << "call " << call;
   }
 }

@@ -40,8 +40,12 @@ constexpr const char* kOptions =
 
 outputs::File* traceFile = nullptr;
 
-void TraceRestart(Real x0, Real y0) { traceFile->Print("restart %.20Le %.20Le\n", x0, y0); }
-void TraceStep(Real x, Real y, Real step) { traceFile->Print("%.20Le %.20Le %.20Le\n", x, y, step); }
+void TraceRestart(Real x0, Real y0) {
+  traceFile->Print("restart %.20Le %.20Le\n", HostLongDouble(x0), HostLongDouble(y0));
+}
+void TraceStep(Real x, Real y, Real step) {
+  traceFile->Print("%.20Le %.20Le %.20Le\n", HostLongDouble(x), HostLongDouble(y), HostLongDouble(step));
+}
 const TraceSink kTraceToFile{TraceRestart, TraceStep};
 
 using outputs::Fail;
