@@ -6,6 +6,7 @@ set(VDP_CORE_SOURCES
   app/program.cpp
   model/state.cpp
   model/integrator.cpp
+  model/fast_step.cpp
   display/axes.cpp
   display/number_format.cpp
   display/panel.cpp
