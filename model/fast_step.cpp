@@ -21,13 +21,18 @@
 // product's from both (R = Ra + Rb + 1), a division by 6 or 7 adds 1, and the exact scalings
 // (/2, 2., 4.) add 0. The double trial does the same from inputs converted to double, each
 // conversion one more factor on every occurrence of the input in a term (C counts inputs as
-// 1), so |Ed - E| <= g(C, u53) A, u53 = 2^-53. The second lane of each Pair runs the |.|
-// formula in double and gives Ah >= A (1 - g(C, u53)). Hence
+// 1), and divides by 6 and 7 as products with the rounded reciprocals (2 factors each), so
+//   |Ed - E| <= g(C, u53) A,  u53 = 2^-53.
+// The double trial may group a product differently ((K·b)·r as b·(K·r)) and move exact
+// scalings ((f·h)/2 as f·(h/2)): the terms stay the same, and so do R and C, since a product's
+// count is the sum of its factors' counts plus one per multiplication in any grouping. The
+// second lane of each Pair runs the |.| formula in double and gives Ah >= A (1 - g(C, u53)).
+// Hence
 //   |E80 - Ed| <= (g(R, u80) + g(C, u53)) / (1 - g(C, u53)) Ah <= G Ah,
 // with G = (R u80 + C u53)(1 + 2^-20): the extra 2^-20 covers the g's denominators and the
-// roundings of G Ah itself by far (n u < 2^-45 here). The types give R = 9 for x and 35 for
-// y, C = 11 and 48; the static_asserts below pin them, so a change of the formula that changes
-// a count shows.
+// rounding of G Ah itself by far (n u < 2^-45 here). The types give R = 9 for x and 35 for
+// y, C = 13 and 50; the static_asserts below pin them, so a change of the formula that
+// changes a count shows.
 //
 // The model (1 + d) needs every operation free of overflow and of inexact underflow.
 // - Double: the sticky MXCSR flags of the call say whether any double operation overflowed,
@@ -38,16 +43,20 @@
 //   most 66 bits (its result is normal and a multiple of its own ulp). The types track this
 //   quantum Q and assert that it stays above 2^-16445, the smallest subnormal, so every 80-bit
 //   product and scaling is either exact or a normal rounding, and that the dividend of each
-//   division is at least 2^(Q) >= 8 * 2^-16382, so each quotient is normal. On the large side,
-//   each 80-bit value is within (1 + g) of its exact value, whose size the abs lane bounds
-//   below 2^1024 when double did not overflow: far from the 80-bit limit.
+//   division is at least 2^(Q) >= 8 * 2^-16382, so each quotient is normal. A partial product
+//   of the 80-bit grouping (K·b) has a quantum no smaller than the whole product's, as every
+//   quantum here is at most 1. On the large side, each 80-bit value is within (1 + g) of its
+//   exact value, which the abs lane bounds below 2^1024 when double did not overflow (times
+//   |K| < 2^1000 for K·b): far from the 80-bit limit of 2^16384.
 //
-// The decisions (m = 1 + 2^-40 absorbs the roundings of these few double operations):
-//   lo = (Ed - B) / m <= E80 <= hi = (Ed + B) m, Eps_d / m <= Eps <= Eps_d m.
-//   halve certainly:       lo > Eps_d m on either axis;
-//   pass certainly:        hi < Eps_d / m on both axes;
-//   double certainly:      16 hi < Eps_d / m on either axis (16 E80 is exact);
-//   not double certainly:  16 lo > Eps_d m on both axes.
+// The decisions. B = G' Ah with G' = G + 4 u53: Ed <= Ah (rounding is monotonic, so each
+// computed |value| stays below its computed bound lane), so the 4 u53 Ah covers the rounding
+// of lo = Ed - B and hi = Ed + B themselves; thus lo <= E80 <= hi. With m = 2^-40,
+// Eps_d (1 - m) <= Eps <= Eps_d (1 + m) after rounding.
+//   halve certainly:       lo > Eps_d (1 + m) on either axis;
+//   pass certainly:        hi < Eps_d (1 - m) on both axes;
+//   double certainly:      16 hi < Eps_d (1 - m) on either axis (16 E80 is exact);
+//   not double certainly:  16 lo > Eps_d (1 + m) on both axes.
 // Anything else is too close to call and runs the plain step.
 #include "model/fast_step.h"
 
@@ -64,6 +73,7 @@ namespace {
 
 // value and bound lanes: {v, |v|-formula}
 typedef double Pair __attribute__((vector_size(16)));
+typedef long long Bits __attribute__((vector_size(16)));
 
 constexpr int kMinExponent = 1000;  // nonzero inputs at least 2^-1000
 constexpr int kMaxExponent = 1000;  // and below 2^1000; tolerances and Step within both
@@ -82,11 +92,12 @@ inline auto operator+(Lane<R1, C1, Q1> a, Lane<R2, C2, Q2> b) {
   return Lane<std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{a.p + b.p};
 }
 
-// The bound lane adds: |a - b| <= |a| + |b|.
+// The bound lane adds: |a - b| <= |a| + |b|. Only the value lane's sign flips.
 template <int R1, int C1, int Q1, int R2, int C2, int Q2>
 inline auto operator-(Lane<R1, C1, Q1> a, Lane<R2, C2, Q2> b) {
-  constexpr Pair negateValue = {-1.0, 1.0};
-  return Lane<std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{a.p + b.p * negateValue};
+  constexpr Bits valueSign = {static_cast<long long>(1ull << 63), 0};
+  const Pair negated = reinterpret_cast<Pair>(reinterpret_cast<Bits>(b.p) ^ valueSign);
+  return Lane<std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{a.p + negated};
 }
 
 template <int R1, int C1, int Q1, int R2, int C2, int Q2>
@@ -104,76 +115,85 @@ inline Lane<R, C, Q + k> Scale(Lane<R, C, Q> a) {
   return {a.p * f};
 }
 
-// Rounded division by 6 or 7.
+// Division by 6 or 7: one rounding in 80 bits; in double a product with the rounded
+// reciprocal, two (a division would take four times as long on the trial's critical path).
 template <int d, int R, int C, int Q>
-inline Lane<R + 1, C + 1, Q - 66> Divide(Lane<R, C, Q> a) {
+inline Lane<R + 1, C + 2, Q - 66> Divide(Lane<R, C, Q> a) {
   static_assert(d == 6 || d == 7);
   static_assert(Q - 3 >= kNormalMin, "an 80-bit quotient could be subnormal");
-  constexpr Pair f = {double(d), double(d)};
-  return {a.p / f};
+  constexpr Pair reciprocal = {1.0 / d, 1.0 / d};
+  return {a.p * reciprocal};
 }
 
 constexpr int kInputQuantum = -kMinExponent - 63;
 using Input = Lane<0, 1, kInputQuantum>;
 using One = Lane<0, 0, 0>;
 
-inline Input In(double v) { return {Pair{v, v < 0 ? -v : v}}; }
+inline Input In(double v) { return {Pair{v, __builtin_fabs(v)}}; }
 
-// RhsY = ((K·b)·(1 − a·a)) − a
-template <class A, class B>
-inline auto RhsY(Input K, A a, B b) {
-  const auto p = K * b;
+// Step and its exact power-of-two multiples. (f·h)/2 = f·(h/2), k1/2 = f·(h/4), 2·k2 = f·h
+// and 4·k2 = f·(2h) exactly, so the scalings leave the critical path; the counts stay.
+struct Steps {
+  Input h;
+  Lane<0, 1, kInputQuantum - 1> half;
+  Lane<0, 1, kInputQuantum - 2> quarter;
+  Lane<0, 1, kInputQuantum + 1> twice;
+};
+inline Steps StepsOf(Input h) { return {h, Scale<-1>(h), Scale<-2>(h), Scale<1>(h)}; }
+
+// RhsY = ((K·b)·(1 − a·a)) − a, its product taken as b·(K·r): the same terms with the same
+// number of rounding factors each (a product's count is the sum of its factors' counts plus
+// one per multiplication, in any grouping), and K·r is ready before b.
+template <class A>
+inline auto KTimesR(Input K, A a) {
   const auto q = a * a;
   const auto r = One{Pair{1.0, 1.0}} - q;
-  const auto s = p * r;
-  return s - a;
+  return K * r;
 }
 
-// Increment = ((4·k2 + k1) + k3) / 6
-template <class K1, class K2, class K3>
-inline auto Increment(K1 k1, K2 k2, K3 k3) {
-  const auto fourK2 = Scale<2>(k2);
+// Increment = ((4·k2 + k1) + k3) / 6, given 4·k2.
+template <class K1, class K4, class K3>
+inline auto Increment(K1 k1, K4 fourK2, K3 k3) {
   auto sum = fourK2 + k1;
   return Divide<6>(sum + k3);
 }
 
 // The x trial: f = RhsX (returns its first argument), u = Y, v = X. Returns X2 − X over 7.
-inline auto TrialX(Input X, Input Y, Input h) {
-  const auto halfH = Scale<-1>(h);
+inline auto TrialX(Input X, Input Y, const Steps& h) {
   // half-step A: k1 = (Y·h)/2, k2 = ((Y + h)·h)/2, k3 = ((Y + h)·h)/2
-  const auto uPlusH = Y + h;
-  const auto a1 = Scale<-1>(Y * h);
-  const auto a2 = Scale<-1>(uPlusH * h);
-  const auto a3 = a2;
-  const auto XMid = X + Increment(a1, a2, a3);
+  const auto uPlusH = Y + h.h;
+  const auto a1 = Y * h.half;
+  const auto a2 = uPlusH * h.half;
+  const auto XMid = X + Increment(a1, uPlusH * h.twice, a2);
   // half-step B from HalfBase = h/2 + Y: k1 = (HalfBase·h)/2, k2 = k3 = ((h/2 + HalfBase)·h)/2
-  const auto HalfBase = halfH + Y;
-  const auto u2 = halfH + HalfBase;
-  const auto b1 = Scale<-1>(HalfBase * h);
-  const auto b2 = Scale<-1>(u2 * h);
-  const auto b3 = b2;
-  const auto X2 = XMid + Increment(b1, b2, b3);
+  const auto HalfBase = h.half + Y;
+  const auto u2 = h.half + HalfBase;
+  const auto b1 = HalfBase * h.half;
+  const auto b2 = u2 * h.half;
+  const auto X2 = XMid + Increment(b1, u2 * h.twice, b2);
   return Divide<7>(X2 - X);
 }
 
 // Trial half-step of y: k1 = (f(u1, Y)·h)/2, k2 = (f(u2, Y + k1/2)·h)/2,
 // k3 = (f(u2, (Y − k1) + 2·k2)·h)/2; returns its Increment.
 template <class U1, class U2>
-inline auto HalfStepY(Input K, U1 u1, U2 u2, Input Y, Input h) {
-  const auto k1 = Scale<-1>(RhsY(K, u1, Y) * h);
-  const auto v2 = Y + Scale<-1>(k1);
-  const auto k2 = Scale<-1>(RhsY(K, u2, v2) * h);
-  const auto v3 = (Y - k1) + Scale<1>(k2);
-  const auto k3 = Scale<-1>(RhsY(K, u2, v3) * h);
-  return Increment(k1, k2, k3);
+inline auto HalfStepY(Input K, U1 u1, U2 u2, Input Y, const Steps& h) {
+  const auto kr1 = KTimesR(K, u1);
+  const auto kr2 = KTimesR(K, u2);
+  const auto f1 = Y * kr1 - u1;
+  const auto k1 = f1 * h.half;
+  const auto v2 = Y + f1 * h.quarter;
+  const auto f2 = v2 * kr2 - u2;
+  const auto v3 = (Y - k1) + f2 * h.h;
+  const auto f3 = v3 * kr2 - u2;
+  return Increment(k1, f2 * h.twice, f3 * h.half);
 }
 
 // The y trial: f = RhsY, u = X, v = Y. Returns Y2 − Y over 7.
-inline auto TrialY(Input X, Input Y, Input h, Input K) {
-  const auto halfH = Scale<-1>(h);
-  const auto YMid = Y + HalfStepY(K, X, X + h, Y, h);
-  const auto HalfBase = halfH + X;
-  const auto Y2 = YMid + HalfStepY(K, HalfBase, halfH + HalfBase, Y, h);
+inline auto TrialY(Input X, Input Y, const Steps& h, Input K) {
+  const auto YMid = Y + HalfStepY(K, X, X + h.h, Y, h);
+  const auto HalfBase = h.half + X;
+  const auto Y2 = YMid + HalfStepY(K, HalfBase, h.half + HalfBase, Y, h);
   return Divide<7>(Y2 - Y);
 }
 
@@ -183,37 +203,64 @@ template <int R, int C, int Q>
 struct Counts<Lane<R, C, Q>> {
   static constexpr int r = R, c = C, q = Q;
 };
-using CountsX = Counts<decltype(TrialX(Input{}, Input{}, Input{}))>;
-using CountsY = Counts<decltype(TrialY(Input{}, Input{}, Input{}, Input{}))>;
-static_assert(CountsX::r == 9 && CountsX::c == 11, "rounding counts of the x trial");
-static_assert(CountsY::r == 35 && CountsY::c == 48, "rounding counts of the y trial");
+using CountsX = Counts<decltype(TrialX(Input{}, Input{}, Steps{}))>;
+using CountsY = Counts<decltype(TrialY(Input{}, Input{}, Steps{}, Input{}))>;
+static_assert(CountsX::r == 9 && CountsX::c == 13, "rounding counts of the x trial");
+static_assert(CountsY::r == 35 && CountsY::c == 50, "rounding counts of the y trial");
 
 constexpr double kU80 = 1.0 / 18446744073709551616.0;  // 2^-64
 constexpr double kU53 = 1.0 / 9007199254740992.0;      // 2^-53
 constexpr double kSlack = 1.0 + 1.0 / 1048576.0;        // 1 + 2^-20
-constexpr double kM = 1.0 + 1.0 / 1099511627776.0;      // 1 + 2^-40
-constexpr Pair kG = {(CountsX::r * kU80 + CountsX::c * kU53) * kSlack,
-                     (CountsY::r * kU80 + CountsY::c * kU53) * kSlack};
+constexpr double kUp = 1.0 + 1.0 / 1099511627776.0;     // 1 + 2^-40
+constexpr double kDown = 1.0 - 1.0 / 1099511627776.0;   // 1 - 2^-40
+// G, plus 4 u53 so that Ed - B and Ed + B need no further allowance for their own rounding.
+constexpr Pair kG = {(CountsX::r * kU80 + CountsX::c * kU53) * kSlack + 4 * kU53,
+                     (CountsY::r * kU80 + CountsY::c * kU53) * kSlack + 4 * kU53};
 constexpr double kBoundLimit = 0x1p1000;
 
-// The 80-bit guard: 0, or normal with an exponent in [-kMinExponent, kMaxExponent).
-inline bool InRange(const Real& v, bool zeroAllowed) {
+// The 80-bit guards, read from the exponent word in memory (the value itself stays on the
+// x87 path): 0, or a magnitude in [2^-kMinExponent, 2^kMaxExponent). An invalid encoding with
+// such an exponent makes the trial NaN, which decides nothing.
+inline int ExponentOf(const Real* v) {
+  std::uint16_t word;
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(v) + 8, 2);
+  return word;
+}
+inline bool Normal(int word) { return word >= 0x3FFF - kMinExponent && word < 0x3FFF + kMaxExponent; }
+inline bool Positive(const Real* v) { return Normal(ExponentOf(v)); }  // the sign bit fails it
+inline bool InRange(const Real* v) {
+  const int word = ExponentOf(v) & 0x7FFF;
+  if (word != 0) return Normal(word);
   std::uint64_t significand;
-  std::uint16_t signExponent;
-  std::memcpy(&significand, &v, 8);
-  std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
-  const int e = (signExponent & 0x7FFF) - 0x3FFF;
-  if ((signExponent & 0x7FFF) == 0 && significand == 0) return zeroAllowed;
-  return (significand >> 63) != 0 && e >= -kMinExponent && e < kMaxExponent;
+  std::memcpy(&significand, v, 8);
+  return significand == 0;
 }
+const Real kLowest = RealFromBits(0x3FFF - kMinExponent, 1ull << 63);
 
-inline bool Positive(const Real& v) {
-  unsigned char bytes[sizeof(Real)];
-  std::memcpy(bytes, &v, sizeof(Real));
-  return (bytes[9] & 0x80) == 0;
+// What one double trial proves about the 80-bit one, as bits.
+enum : unsigned { kHalve = 1, kPass = 2, kDouble = 4, kHold = 8 };
+
+// One trial in double at step hd, without branches, so that it interleaves with the x87 code.
+inline unsigned Judge(Input x, Input y, Input k, double hd, Pair epsHi, Pair epsLo) {
+  const Steps hs = StepsOf(In(hd));
+  const Pair vx = TrialX(x, y, hs).p;
+  const Pair vy = TrialY(x, y, hs, k).p;
+  const Pair e = {__builtin_fabs(vx[0]), __builtin_fabs(vy[0])};
+  const Pair a = {vx[1], vy[1]};
+  const Pair b = kG * a;
+  const Pair lo = e - b, hi = e + b;
+  constexpr Pair limit = {kBoundLimit, kBoundLimit};
+  const Bits bounded = b < limit;
+  const Bits halve = lo > epsHi, pass = hi < epsLo;
+  const Bits grow = hi * 16.0 < epsLo, hold = lo * 16.0 > epsHi;
+  // The value is read after every double operation of the trial (see FastIntegrateStep).
+  const unsigned ok = static_cast<unsigned>(bounded[0] & bounded[1]) & 1;
+  const unsigned bits = (static_cast<unsigned>(halve[0] | halve[1]) & kHalve) |
+                        (static_cast<unsigned>(pass[0] & pass[1]) & kPass) |
+                        (static_cast<unsigned>(grow[0] | grow[1]) & kDouble) |
+                        (static_cast<unsigned>(hold[0] & hold[1]) & kHold);
+  return ok ? bits : 0;
 }
-
-enum class Decision { Halve, Pass, Unsure };
 
 // The 80-bit accepted step, one rounded operation a line, in the plain step's grouping.
 struct Point {
@@ -281,70 +328,45 @@ FastStepCounts& FastStepStats() { return counts; }
 
 void FastIntegrateStep() {
   const Real X = state.X, Y = state.Y, K = state.K, h0 = state.Step;
-  // The accepted step with the entry Step, independent of the trial: it runs meanwhile.
+  const Real epsilonX = state.EpsilonX, epsilonY = state.EpsilonY;
+  const bool guarded = !(InRange(&state.X) & InRange(&state.Y) & InRange(&state.K) & Positive(&state.Step) &
+                         Positive(&state.EpsilonX) & Positive(&state.EpsilonY));
+  // The accepted step with the entry Step and the first trial are independent: they run
+  // side by side, in one block of straight code.
   Point next = FullStep(X, Y, h0, K);
-
-  if (!InRange(X, true) || !InRange(Y, true) || !InRange(K, true) || !InRange(h0, false) ||
-      !Positive(h0) || !InRange(state.EpsilonX, false) || !InRange(state.EpsilonY, false) ||
-      !Positive(state.EpsilonX) || !Positive(state.EpsilonY)) {
+  const Input x = In(static_cast<double>(X));
+  const Input y = In(static_cast<double>(Y));
+  const Input k = In(static_cast<double>(K));
+  const Pair eps = {static_cast<double>(epsilonX), static_cast<double>(epsilonY)};
+  const Pair epsHi = eps * kUp, epsLo = eps * kDown;
+  double hd = static_cast<double>(h0);
+  unsigned d = Judge(x, y, k, hd, epsHi, epsLo);
+  if (guarded) {
     ++counts.guarded;
     PlainIntegrateStep();
     return;
   }
-  const Input x = In(static_cast<double>(X));
-  const Input y = In(static_cast<double>(Y));
-  const Input k = In(static_cast<double>(K));
-  const Pair eps = {static_cast<double>(state.EpsilonX), static_cast<double>(state.EpsilonY)};
-  const Pair epsHi = eps * kM, epsLo = eps / kM;
-
   Real h = h0;
-  double hd = static_cast<double>(h0);
-  Pair lo, hi;
-  for (;;) {
-    const Input hIn = In(hd);
-    const auto ex = TrialX(x, y, hIn);
-    const auto ey = TrialY(x, y, hIn, k);
-    const Pair e = {ex.p[0] < 0 ? -ex.p[0] : ex.p[0], ey.p[0] < 0 ? -ey.p[0] : ey.p[0]};
-    const Pair a = {ex.p[1], ey.p[1]};
-    const Pair b = kG * a;
-    if (!(b[0] < kBoundLimit && b[1] < kBoundLimit)) {
-      ++counts.uncertain;
-      PlainIntegrateStep();
-      return;
-    }
-    lo = (e - b) / kM;
-    hi = (e + b) * kM;
-    Decision d;
-    if (lo[0] > epsHi[0] || lo[1] > epsHi[1])
-      d = Decision::Halve;
-    else if (hi[0] < epsLo[0] && hi[1] < epsLo[1])
-      d = Decision::Pass;
-    else
-      d = Decision::Unsure;
-    if (d == Decision::Pass) break;
-    if (d == Decision::Unsure || !InRange(h / 2, false)) {
+  while (!(d & kPass)) {
+    if (!(d & kHalve) || !(h / 2 >= kLowest)) {
       ++counts.uncertain;
       PlainIntegrateStep();
       return;
     }
     h = h / 2;
     hd = hd / 2;
+    d = Judge(x, y, k, hd, epsHi, epsLo);
   }
-  const Pair sixteenHi = hi * 16.0, sixteenLo = lo * 16.0;
-  bool doubled;
-  if (sixteenHi[0] < epsLo[0] || sixteenHi[1] < epsLo[1])
-    doubled = true;
-  else if (sixteenLo[0] > epsHi[0] && sixteenLo[1] > epsHi[1])
-    doubled = false;
-  else {
+  if ((d & kHalve) || !(d & (kDouble | kHold))) {
     ++counts.uncertain;
     PlainIntegrateStep();
     return;
   }
 
-  // Every double operation above must have been an exact or a normal rounding.
+  // Every double operation above must have been an exact or a normal rounding. d depends on
+  // all of them, so the flags are read after them.
   std::uint32_t csr;
-  __asm__ volatile("stmxcsr %0" : "=m"(csr) : "x"(lo), "x"(hi));
+  __asm__ volatile("stmxcsr %0" : "=m"(csr) : "r"(d));
   if (csr & (kFlagsToWatch | kRoundingControl)) {
     csr &= ~kFlagsToWatch;
     __asm__ volatile("ldmxcsr %0" : : "m"(csr));
@@ -353,7 +375,7 @@ void FastIntegrateStep() {
     return;
   }
 
-  if (doubled) h = h * 2;
+  if (d & kDouble) h = h * 2;
   if (h != h0) next = FullStep(X, Y, h, K);
   ++counts.fast;
   state.Step = h;
