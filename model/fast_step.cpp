@@ -329,8 +329,8 @@ FastStepCounts& FastStepStats() { return counts; }
 void FastIntegrateStep() {
   const Real X = state.X, Y = state.Y, K = state.K, h0 = state.Step;
   const Real epsilonX = state.EpsilonX, epsilonY = state.EpsilonY;
-  const bool guarded = !(InRange(&state.X) & InRange(&state.Y) & InRange(&state.K) & Positive(&state.Step) &
-                         Positive(&state.EpsilonX) & Positive(&state.EpsilonY));
+  const bool guarded = !(InRange(&state.X) && InRange(&state.Y) && InRange(&state.K) && Positive(&state.Step) &&
+                         Positive(&state.EpsilonX) && Positive(&state.EpsilonY));
   // The accepted step with the entry Step and the first trial are independent: they run
   // side by side, in one block of straight code.
   Point next = FullStep(X, Y, h0, K);
