@@ -69,11 +69,20 @@
 #include "model/integrator.h"
 #include "model/state.h"
 
+// Every vector stays inside this file, so the note that 32-byte vectors pass differently
+// without AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace {
 
-// value and bound lanes: {v, |v|-formula}
+// Value and bound lanes: {v, |v|-formula}; a Quad holds two such pairs, the trial's
+// half-steps A and B side by side (they share every operation but their inputs).
 typedef double Pair __attribute__((vector_size(16)));
+typedef double Quad __attribute__((vector_size(32)));
 typedef long long Bits __attribute__((vector_size(16)));
+typedef long long Bits4 __attribute__((vector_size(32)));
 
 constexpr int kMinExponent = 1000;  // nonzero inputs at least 2^-1000
 constexpr int kMaxExponent = 1000;  // and below 2^1000; tolerances and Step within both
@@ -82,72 +91,105 @@ constexpr int kNormalMin = -16382;
 
 // A trial value: its lanes, and for the bound R (roundings per term in 80 bits), C (the same
 // in double, conversions included) and Q (log2 of a quantum of the 80-bit value).
-template <int R, int C, int Q>
+template <class V, int R, int C, int Q>
 struct Lane {
-  Pair p;
+  V p;
 };
 
-template <int R1, int C1, int Q1, int R2, int C2, int Q2>
-inline auto operator+(Lane<R1, C1, Q1> a, Lane<R2, C2, Q2> b) {
-  return Lane<std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{a.p + b.p};
+template <class V>
+inline V Splat(double c) {
+  return V{} + c;
+}
+
+constexpr long long kSign = static_cast<long long>(1ull << 63);
+inline Pair FlipValues(Pair x) {
+  constexpr Bits sign = {kSign, 0};
+  return reinterpret_cast<Pair>(reinterpret_cast<Bits>(x) ^ sign);
+}
+inline Quad FlipValues(Quad x) {
+  constexpr Bits4 sign = {kSign, 0, kSign, 0};
+  return reinterpret_cast<Quad>(reinterpret_cast<Bits4>(x) ^ sign);
+}
+
+template <class V, int R1, int C1, int Q1, int R2, int C2, int Q2>
+inline auto operator+(Lane<V, R1, C1, Q1> a, Lane<V, R2, C2, Q2> b) {
+  return Lane<V, std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{a.p + b.p};
 }
 
 // The bound lane adds: |a - b| <= |a| + |b|. Only the value lane's sign flips.
-template <int R1, int C1, int Q1, int R2, int C2, int Q2>
-inline auto operator-(Lane<R1, C1, Q1> a, Lane<R2, C2, Q2> b) {
-  constexpr Bits valueSign = {static_cast<long long>(1ull << 63), 0};
-  const Pair negated = reinterpret_cast<Pair>(reinterpret_cast<Bits>(b.p) ^ valueSign);
-  return Lane<std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{a.p + negated};
+template <class V, int R1, int C1, int Q1, int R2, int C2, int Q2>
+inline auto operator-(Lane<V, R1, C1, Q1> a, Lane<V, R2, C2, Q2> b) {
+  return Lane<V, std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{a.p + FlipValues(b.p)};
 }
 
-template <int R1, int C1, int Q1, int R2, int C2, int Q2>
-inline auto operator*(Lane<R1, C1, Q1> a, Lane<R2, C2, Q2> b) {
+template <class V, int R1, int C1, int Q1, int R2, int C2, int Q2>
+inline auto operator*(Lane<V, R1, C1, Q1> a, Lane<V, R2, C2, Q2> b) {
   static_assert(Q1 + Q2 >= kSubnormalQuantum, "an 80-bit product could underflow inexactly");
-  return Lane<R1 + R2 + 1, C1 + C2 + 1, Q1 + Q2>{a.p * b.p};
+  return Lane<V, R1 + R2 + 1, C1 + C2 + 1, Q1 + Q2>{a.p * b.p};
 }
 
 // Exact multiplication by 2^k.
-template <int k, int R, int C, int Q>
-inline Lane<R, C, Q + k> Scale(Lane<R, C, Q> a) {
+template <int k, class V, int R, int C, int Q>
+inline Lane<V, R, C, Q + k> Scale(Lane<V, R, C, Q> a) {
   static_assert(Q + k >= kSubnormalQuantum, "an 80-bit scaling could be inexact");
   constexpr double factor = k >= 0 ? double(1u << (k >= 0 ? k : 0)) : 1.0 / double(1u << (k < 0 ? -k : 0));
-  constexpr Pair f = {factor, factor};
-  return {a.p * f};
+  return {a.p * Splat<V>(factor)};
 }
 
 // Division by 6 or 7: one rounding in 80 bits; in double a product with the rounded
 // reciprocal, two (a division would take four times as long on the trial's critical path).
-template <int d, int R, int C, int Q>
-inline Lane<R + 1, C + 2, Q - 66> Divide(Lane<R, C, Q> a) {
+template <int d, class V, int R, int C, int Q>
+inline Lane<V, R + 1, C + 2, Q - 66> Divide(Lane<V, R, C, Q> a) {
   static_assert(d == 6 || d == 7);
   static_assert(Q - 3 >= kNormalMin, "an 80-bit quotient could be subnormal");
-  constexpr Pair reciprocal = {1.0 / d, 1.0 / d};
-  return {a.p * reciprocal};
+  return {a.p * Splat<V>(1.0 / d)};
+}
+
+// Half-step A's value beside half-step B's: the pair carries the larger counts of the two
+// and the smaller quantum, a bound for both.
+template <int R1, int C1, int Q1, int R2, int C2, int Q2>
+inline auto Join(Lane<Pair, R1, C1, Q1> a, Lane<Pair, R2, C2, Q2> b) {
+  return Lane<Quad, std::max(R1, R2), std::max(C1, C2), std::min(Q1, Q2)>{Quad{a.p[0], a.p[1], b.p[0], b.p[1]}};
+}
+template <int R, int C, int Q>
+inline auto Widen(Lane<Pair, R, C, Q> a) {
+  return Join(a, a);
+}
+template <int R, int C, int Q>
+inline Lane<Pair, R, C, Q> Low(Lane<Quad, R, C, Q> a) {
+  return {Pair{a.p[0], a.p[1]}};
+}
+template <int R, int C, int Q>
+inline Lane<Pair, R, C, Q> High(Lane<Quad, R, C, Q> a) {
+  return {Pair{a.p[2], a.p[3]}};
 }
 
 constexpr int kInputQuantum = -kMinExponent - 63;
-using Input = Lane<0, 1, kInputQuantum>;
-using One = Lane<0, 0, 0>;
+using Input = Lane<Pair, 0, 1, kInputQuantum>;
 
 inline Input In(double v) { return {Pair{v, __builtin_fabs(v)}}; }
 
 // Step and its exact power-of-two multiples. (f·h)/2 = f·(h/2), k1/2 = f·(h/4), 2·k2 = f·h
 // and 4·k2 = f·(2h) exactly, so the scalings leave the critical path; the counts stay.
+template <class V>
 struct Steps {
-  Input h;
-  Lane<0, 1, kInputQuantum - 1> half;
-  Lane<0, 1, kInputQuantum - 2> quarter;
-  Lane<0, 1, kInputQuantum + 1> twice;
+  Lane<V, 0, 1, kInputQuantum> h;
+  Lane<V, 0, 1, kInputQuantum - 1> half;
+  Lane<V, 0, 1, kInputQuantum - 2> quarter;
+  Lane<V, 0, 1, kInputQuantum + 1> twice;
 };
-inline Steps StepsOf(Input h) { return {h, Scale<-1>(h), Scale<-2>(h), Scale<1>(h)}; }
+inline Steps<Pair> StepsOf(Input h) { return {h, Scale<-1>(h), Scale<-2>(h), Scale<1>(h)}; }
+inline Steps<Quad> Widen(const Steps<Pair>& s) {
+  return {Widen(s.h), Widen(s.half), Widen(s.quarter), Widen(s.twice)};
+}
 
 // RhsY = ((K·b)·(1 − a·a)) − a, its product taken as b·(K·r): the same terms with the same
 // number of rounding factors each (a product's count is the sum of its factors' counts plus
 // one per multiplication, in any grouping), and K·r is ready before b.
-template <class A>
-inline auto KTimesR(Input K, A a) {
+template <class V, class KLane, class A>
+inline auto KTimesR(KLane K, A a) {
   const auto q = a * a;
-  const auto r = One{Pair{1.0, 1.0}} - q;
+  const auto r = Lane<V, 0, 0, 0>{Splat<V>(1.0)} - q;
   return K * r;
 }
 
@@ -159,27 +201,25 @@ inline auto Increment(K1 k1, K4 fourK2, K3 k3) {
 }
 
 // The x trial: f = RhsX (returns its first argument), u = Y, v = X. Returns X2 − X over 7.
-inline auto TrialX(Input X, Input Y, const Steps& h) {
-  // half-step A: k1 = (Y·h)/2, k2 = ((Y + h)·h)/2, k3 = ((Y + h)·h)/2
-  const auto uPlusH = Y + h.h;
-  const auto a1 = Y * h.half;
-  const auto a2 = uPlusH * h.half;
-  const auto XMid = X + Increment(a1, uPlusH * h.twice, a2);
-  // half-step B from HalfBase = h/2 + Y: k1 = (HalfBase·h)/2, k2 = k3 = ((h/2 + HalfBase)·h)/2
+// Half-step A: k1 = (Y·h)/2, k2 = k3 = ((Y + h)·h)/2; half-step B, from HalfBase = h/2 + Y:
+// k1 = (HalfBase·h)/2, k2 = k3 = ((h/2 + HalfBase)·h)/2. Both at once.
+inline auto TrialX(Input X, Input Y, const Steps<Pair>& h, const Steps<Quad>& h4) {
   const auto HalfBase = h.half + Y;
-  const auto u2 = h.half + HalfBase;
-  const auto b1 = HalfBase * h.half;
-  const auto b2 = u2 * h.half;
-  const auto X2 = XMid + Increment(b1, u2 * h.twice, b2);
+  const auto u1 = Join(Y, HalfBase);
+  const auto u2 = Join(Y + h.h, h.half + HalfBase);
+  const auto k2 = u2 * h4.half;
+  const auto increments = Increment(u1 * h4.half, u2 * h4.twice, k2);
+  const auto XMid = X + Low(increments);
+  const auto X2 = XMid + High(increments);
   return Divide<7>(X2 - X);
 }
 
-// Trial half-step of y: k1 = (f(u1, Y)·h)/2, k2 = (f(u2, Y + k1/2)·h)/2,
-// k3 = (f(u2, (Y − k1) + 2·k2)·h)/2; returns its Increment.
-template <class U1, class U2>
-inline auto HalfStepY(Input K, U1 u1, U2 u2, Input Y, const Steps& h) {
-  const auto kr1 = KTimesR(K, u1);
-  const auto kr2 = KTimesR(K, u2);
+// Trial half-steps of y, A and B at once: k1 = (f(u1, Y)·h)/2, k2 = (f(u2, Y + k1/2)·h)/2,
+// k3 = (f(u2, (Y − k1) + 2·k2)·h)/2; returns their Increments.
+template <class KLane, class YLane, class U1, class U2>
+inline auto HalfStepsY(KLane K, U1 u1, U2 u2, YLane Y, const Steps<Quad>& h) {
+  const auto kr1 = KTimesR<Quad>(K, u1);
+  const auto kr2 = KTimesR<Quad>(K, u2);
   const auto f1 = Y * kr1 - u1;
   const auto k1 = f1 * h.half;
   const auto v2 = Y + f1 * h.quarter;
@@ -189,24 +229,28 @@ inline auto HalfStepY(Input K, U1 u1, U2 u2, Input Y, const Steps& h) {
   return Increment(k1, f2 * h.twice, f3 * h.half);
 }
 
-// The y trial: f = RhsY, u = X, v = Y. Returns Y2 − Y over 7.
-inline auto TrialY(Input X, Input Y, const Steps& h, Input K) {
-  const auto YMid = Y + HalfStepY(K, X, X + h.h, Y, h);
+// The y trial: f = RhsY, u = X, v = Y; half-step A from X, B from HalfBase = h/2 + X.
+// Returns Y2 − Y over 7.
+inline auto TrialY(Input X, Input Y, const Steps<Pair>& h, const Steps<Quad>& h4, Input K) {
   const auto HalfBase = h.half + X;
-  const auto Y2 = YMid + HalfStepY(K, HalfBase, h.half + HalfBase, Y, h);
+  const auto u1 = Join(X, HalfBase);
+  const auto u2 = Join(X + h.h, h.half + HalfBase);
+  const auto increments = HalfStepsY(Widen(K), u1, u2, Widen(Y), h4);
+  const auto YMid = Y + Low(increments);
+  const auto Y2 = YMid + High(increments);
   return Divide<7>(Y2 - Y);
 }
 
 template <class T>
 struct Counts;
 template <int R, int C, int Q>
-struct Counts<Lane<R, C, Q>> {
+struct Counts<Lane<Pair, R, C, Q>> {
   static constexpr int r = R, c = C, q = Q;
 };
-using CountsX = Counts<decltype(TrialX(Input{}, Input{}, Steps{}))>;
-using CountsY = Counts<decltype(TrialY(Input{}, Input{}, Steps{}, Input{}))>;
-static_assert(CountsX::r == 9 && CountsX::c == 13, "rounding counts of the x trial");
-static_assert(CountsY::r == 35 && CountsY::c == 50, "rounding counts of the y trial");
+using CountsX = Counts<decltype(TrialX(Input{}, Input{}, Steps<Pair>{}, Steps<Quad>{}))>;
+using CountsY = Counts<decltype(TrialY(Input{}, Input{}, Steps<Pair>{}, Steps<Quad>{}, Input{}))>;
+static_assert(CountsX::r == 10 && CountsX::c == 14, "rounding counts of the x trial");
+static_assert(CountsY::r == 36 && CountsY::c == 51, "rounding counts of the y trial");
 
 constexpr double kU80 = 1.0 / 18446744073709551616.0;  // 2^-64
 constexpr double kU53 = 1.0 / 9007199254740992.0;      // 2^-53
@@ -242,9 +286,10 @@ enum : unsigned { kHalve = 1, kPass = 2, kDouble = 4, kHold = 8 };
 
 // One trial in double at step hd, without branches, so that it interleaves with the x87 code.
 inline unsigned Judge(Input x, Input y, Input k, double hd, Pair epsHi, Pair epsLo) {
-  const Steps hs = StepsOf(In(hd));
-  const Pair vx = TrialX(x, y, hs).p;
-  const Pair vy = TrialY(x, y, hs, k).p;
+  const Steps<Pair> hs = StepsOf(In(hd));
+  const Steps<Quad> hs4 = Widen(hs);
+  const Pair vx = TrialX(x, y, hs, hs4).p;
+  const Pair vy = TrialY(x, y, hs, hs4, k).p;
   const Pair e = {__builtin_fabs(vx[0]), __builtin_fabs(vy[0])};
   const Pair a = {vx[1], vy[1]};
   const Pair b = kG * a;
@@ -322,11 +367,10 @@ FastStepCounts counts;
 constexpr std::uint32_t kFlagsToWatch = 0x1 | 0x8 | 0x10;
 constexpr std::uint32_t kRoundingControl = 0x6000;
 
-}  // namespace
 
-FastStepCounts& FastStepStats() { return counts; }
-
-void FastIntegrateStep() {
+// The fast step's body, compiled once for every x86-64 and once with AVX2 (which makes each
+// Quad operation one instruction instead of two).
+__attribute__((always_inline)) inline void FastBody() {
   const Real X = state.X, Y = state.Y, K = state.K, h0 = state.Step;
   const Real epsilonX = state.EpsilonX, epsilonY = state.EpsilonY;
   const bool guarded = !(InRange(&state.X) && InRange(&state.Y) && InRange(&state.K) && Positive(&state.Step) &&
@@ -381,6 +425,25 @@ void FastIntegrateStep() {
   state.Step = h;
   state.X = next.X;
   state.Y = next.Y;
+}
+
+}  // namespace
+
+FastStepCounts& FastStepStats() { return counts; }
+
+void FastIntegrateStepSse2() { FastBody(); }
+__attribute__((target("avx2"))) void FastIntegrateStepAvx2() { FastBody(); }
+
+bool FastStepHasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+void FastIntegrateStep() {
+  if (FastStepHasAvx2())
+    FastIntegrateStepAvx2();
+  else
+    FastIntegrateStepSse2();
 }
 
 #endif

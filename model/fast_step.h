@@ -8,6 +8,10 @@
 // Advances the state exactly as PlainIntegrateStep does; falls back to it whenever the fast
 // path cannot prove its decisions.
 void FastIntegrateStep();
+// The two builds of it that FastIntegrateStep chooses from: AVX2 where the processor has it.
+void FastIntegrateStepSse2();
+void FastIntegrateStepAvx2();
+bool FastStepHasAvx2();
 
 // How the fast step's calls went since the last reset: decided by the double trial, or sent
 // to the plain step by the guards or by a decision too close to call.

@@ -36,16 +36,8 @@ void Print(const char* name, Real v) {
   std::printf("  %-9s %04X:%016" PRIX64 "  %.21Lg\n", name, bits.signExponent, bits.significand, v);
 }
 
-// One call of each from the current state; on a difference, reports and ends the run.
-void Compare(const char* scenario) {
-  const ProgramState before = state;
-  PlainIntegrateStep();
-  const ProgramState plain = state;
-  state = before;
-  FastIntegrateStep();
-  ++totalCalls;
-  if (Same(state.X, plain.X) && Same(state.Y, plain.Y) && Same(state.Step, plain.Step)) return;
-  std::printf("DIFFERENCE in %s after %" PRIu64 " calls. State before the call:\n", scenario, totalCalls);
+void Report(const char* scenario, const char* which, const ProgramState& before, const ProgramState& plain) {
+  std::printf("DIFFERENCE in %s (%s) after %" PRIu64 " calls. State before the call:\n", scenario, which, totalCalls);
   Print("X", before.X);
   Print("Y", before.Y);
   Print("Step", before.Step);
@@ -61,6 +53,27 @@ void Compare(const char* scenario) {
   Print("Y", state.Y);
   Print("Step", state.Step);
   std::exit(1);
+}
+
+// One call of the plain step and of each build of the fast one from the current state; on a
+// difference, reports and ends the run. Leaves the state after the call.
+void Compare(const char* scenario) {
+  const ProgramState before = state;
+  PlainIntegrateStep();
+  const ProgramState plain = state;
+  struct Build {
+    const char* name;
+    void (*step)();
+  };
+  const Build builds[] = {{"SSE2", FastIntegrateStepSse2}, {"AVX2", FastIntegrateStepAvx2}};
+  for (const Build& build : builds) {
+    if (build.step == FastIntegrateStepAvx2 && !FastStepHasAvx2()) continue;
+    state = before;
+    build.step();
+    if (!Same(state.X, plain.X) || !Same(state.Y, plain.Y) || !Same(state.Step, plain.Step))
+      Report(scenario, build.name, before, plain);
+  }
+  ++totalCalls;
 }
 
 struct Trajectory {
@@ -233,6 +246,7 @@ int main(int argc, char** argv) {
   RunEdges(kTrajectories[3], scale);
   RunEdges(kTrajectories[5], scale);
   const FastStepCounts& c = FastStepStats();
+  std::printf("the fast step's builds compared: SSE2%s\n", FastStepHasAvx2() ? ", AVX2" : "");
   std::printf("all %" PRIu64 " calls identical; fast step: %llu decided in double, %llu guarded, %llu too close, "
               "%llu flagged by the double unit\n",
               totalCalls, c.fast, c.guarded, c.uncertain, c.flagged);
