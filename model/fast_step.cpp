@@ -71,9 +71,7 @@
 
 // Every vector stays inside this file, so the note that 32-byte vectors pass differently
 // without AVX does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace {
 

@@ -29,6 +29,17 @@ namespace {
 
 std::uint64_t totalCalls = 0;
 
+// How the fast step took the calls since the last report (both builds counted).
+std::string Taken() {
+  static FastStepCounts last{};
+  const FastStepCounts now = FastStepStats();
+  char text[160];
+  std::snprintf(text, sizeof text, "decided %llu, guarded %llu, too close %llu, flagged %llu", now.fast - last.fast,
+                now.guarded - last.guarded, now.uncertain - last.uncertain, now.flagged - last.flagged);
+  last = now;
+  return text;
+}
+
 bool Same(Real a, Real b) { return BitsOf(a) == BitsOf(b); }
 
 void Print(const char* name, Real v) {
@@ -128,7 +139,7 @@ void RunTrajectory(const Trajectory& t, double scale) {
       state.Y = t.Y0;
     }
   }
-  std::printf("%-34s %12" PRIu64 " calls\n", t.name, calls);
+  std::printf("%-34s %12" PRIu64 " calls: %s\n", t.name, calls, Taken().c_str());
 }
 
 std::mt19937_64 rng(12);
@@ -157,7 +168,7 @@ void RunRandom(double scale) {
     if (rng() % 64 == 0) state.Step = RandomReal(-1100, 30, false);
     Compare("random states");
   }
-  std::printf("%-34s %12" PRIu64 " calls\n", "random states", calls);
+  std::printf("%-34s %12" PRIu64 " calls: %s\n", "random states", calls, Taken().c_str());
 }
 
 // The plain trial's estimate of one axis, found through the step's own decision: with the
@@ -229,7 +240,7 @@ void RunEdges(const Trajectory& t, double scale) {
       }
     state = at;
   }
-  std::printf("%-34s %12" PRIu64 " calls (%s)\n", "tolerances at the estimates", calls, t.name);
+  std::printf("%-34s %12" PRIu64 " calls (%s): %s\n", "tolerances at the estimates", calls, t.name, Taken().c_str());
 }
 
 }  // namespace
