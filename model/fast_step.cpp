@@ -283,7 +283,7 @@ const Real kLowest = RealFromBits(0x3FFF - kMinExponent, 1ull << 63);
 enum : unsigned { kHalve = 1, kPass = 2, kDouble = 4, kHold = 8 };
 
 // One trial in double at step hd, without branches, so that it interleaves with the x87 code.
-inline unsigned Judge(Input x, Input y, Input k, double hd, Pair epsHi, Pair epsLo) {
+__attribute__((always_inline)) inline unsigned Judge(Input x, Input y, Input k, double hd, Pair epsHi, Pair epsLo) {
   const Steps<Pair> hs = StepsOf(In(hd));
   const Steps<Quad> hs4 = Widen(hs);
   const Pair vx = TrialX(x, y, hs, hs4).p;
