@@ -376,6 +376,8 @@ __attribute__((always_inline)) inline void FastBody() {
   // The accepted step with the entry Step and the first trial are independent: they run
   // side by side, in one block of straight code.
   Point next = FullStep(X, Y, h0, K);
+  // Keeps the compiler from sinking that step below the trial, to where its result is used.
+  __asm__ volatile("" : : "f"(next.X), "f"(next.Y));
   const Input x = In(static_cast<double>(X));
   const Input y = In(static_cast<double>(Y));
   const Input k = In(static_cast<double>(K));
