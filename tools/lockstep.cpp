@@ -205,8 +205,8 @@ Real EstimateOf(bool xAxis, const ProgramState& at) {
   return fromIndex(hi);
 }
 
-// From states along a trajectory: every tolerance pair from {E, E ± 1 ulp, 16 E, 16 E ± 1 ulp}
-// on each axis, where E is that axis's plain estimate.
+// From states along a trajectory: every tolerance pair from E and 16 E, one ulp either side of
+// them, and a little further, on each axis, where E is that axis's plain estimate.
 void RunEdges(const Trajectory& t, double scale) {
   state.K = t.K;
   state.EpsilonX = t.EpsilonX;
@@ -214,19 +214,25 @@ void RunEdges(const Trajectory& t, double scale) {
   state.X = t.X0;
   state.Y = t.Y0;
   state.Step = t.Step;
-  const auto points = static_cast<std::uint64_t>(3e4 * scale) + 1;
+  const auto points = static_cast<std::uint64_t>(1e4 * scale) + 1;
   std::uint64_t calls = 0;
   for (std::uint64_t i = 0; i < points; ++i) {
     for (int j = 0; j < 97; ++j) PlainIntegrateStep();
     const ProgramState at = state;
     const Real ex = EstimateOf(true, at), ey = EstimateOf(false, at);
-    auto around = [](Real e, Real out[6]) {
+    // Exactly at the estimate and one ulp either side (the plain step decides), and a few
+    // bound-widths away (the double trial just decides): for the halving and the doubling test.
+    auto around = [](Real e, Real out[14]) {
       const Real e16 = 16 * e;
-      const Real list[6] = {std::nextafter(e, 0.0L), e, std::nextafter(e, 1e4000L),
-                            std::nextafter(e16, 0.0L), e16, std::nextafter(e16, 1e4000L)};
+      const Real list[14] = {std::nextafter(e, 0.0L),   e,          std::nextafter(e, 1e4000L),
+                             e * (1 - 0x1p-32L),        e * (1 + 0x1p-24L),
+                             e * (1 - 0x1p-16L),        e * (1 + 0x1p-8L),
+                             std::nextafter(e16, 0.0L), e16,        std::nextafter(e16, 1e4000L),
+                             e16 * (1 + 0x1p-32L),      e16 * (1 - 0x1p-24L),
+                             e16 * (1 + 0x1p-16L),      e16 * (1 - 0x1p-8L)};
       std::memcpy(out, list, sizeof list);
     };
-    Real xs[6], ys[6];
+    Real xs[14], ys[14];
     around(ex, xs);
     around(ey, ys);
     for (Real epsX : xs)
