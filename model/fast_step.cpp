@@ -5,7 +5,8 @@
 // decision is taken only when the bound proves that the 80-bit trial takes the same one.
 // Otherwise, and whenever a guard fails, the call is left to PlainIntegrateStep from the
 // untouched state. The accepted step runs in 80 bits with the entry Step while the trial
-// decides (the two are independent), and again only if Step changed.
+// decides (the two are independent), and again only if Step changed. The trial's half-steps
+// A and B share one four-lane vector; an AVX2 build is chosen at run time where it exists.
 //
 // Why the bound holds
 // -------------------
@@ -30,9 +31,10 @@
 // Hence
 //   |E80 - Ed| <= (g(R, u80) + g(C, u53)) / (1 - g(C, u53)) Ah <= G Ah,
 // with G = (R u80 + C u53)(1 + 2^-20): the extra 2^-20 covers the g's denominators and the
-// rounding of G Ah itself by far (n u < 2^-45 here). The types give R = 9 for x and 35 for
-// y, C = 13 and 50; the static_asserts below pin them, so a change of the formula that
-// changes a count shows.
+// rounding of G Ah itself by far (n u < 2^-45 here). The types give R = 10 for x and 36 for
+// y, C = 14 and 51 (half-step A, computed beside B in the same vector, is given B's larger
+// counts: one more than its own on the way to X2 and Y2); the static_asserts below pin them,
+// so a change of the formula that changes a count shows.
 //
 // The model (1 + d) needs every operation free of overflow and of inexact underflow.
 // - Double: the sticky MXCSR flags of the call say whether any double operation overflowed,
@@ -364,7 +366,6 @@ FastStepCounts counts;
 // MXCSR: the invalid, overflow and underflow flags, and the rounding control (nearest is 0).
 constexpr std::uint32_t kFlagsToWatch = 0x1 | 0x8 | 0x10;
 constexpr std::uint32_t kRoundingControl = 0x6000;
-
 
 // The fast step's body, compiled once for every x86-64 and once with AVX2 (which makes each
 // Quad operation one instruction instead of two).
