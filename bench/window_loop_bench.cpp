@@ -25,13 +25,13 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double BarePassesPerSecond(std::uint64_t passes) {
+double BarePassesPerSecond(std::uint64_t passes, void (*step)() = IntegrateStep) {
   state.K = 2;
   state.EpsilonX = state.EpsilonY = 0.0005L;
   state.Step = 5e-14L;
   state.X = state.Y = 0;
   const Clock::time_point start = Clock::now();
-  for (std::uint64_t i = 0; i < passes; ++i) IntegrateStep();
+  for (std::uint64_t i = 0; i < passes; ++i) step();
   const Clock::time_point end = Clock::now();
   volatile Real sink = state.X;
   (void)sink;
@@ -73,8 +73,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  double bare = 0, loop = 0;
+  double bare = 0, loop = 0, plain = 0;
   for (int round = 0; round < rounds; ++round) {
+    const double p = BarePassesPerSecond(passes, PlainIntegrateStep);
+    plain = std::max(plain, p);
     const double b = BarePassesPerSecond(passes);
     const double w = WindowPassesPerSecond(passes);
     std::printf("round %d: bare IntegrateStep %.0f calls/s, vdp main loop in the window %.0f passes/s\n", round + 1, b,
@@ -86,5 +88,7 @@ int main(int argc, char** argv) {
       "\n%llu passes, best of %d rounds\nbare IntegrateStep: %.0f calls/s\nvdp main loop in the window: %.0f "
       "passes/s\nratio: %.3f\n",
       static_cast<unsigned long long>(passes), rounds, bare, loop, loop / bare);
+  std::printf("bare plain step: %.0f calls/s\nvdp main loop in the window over the plain step: %.3f\n", plain,
+              loop / plain);
   return 0;
 }

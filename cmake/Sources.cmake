@@ -7,6 +7,7 @@ set(VDP_CORE_SOURCES
   model/state.cpp
   model/integrator.cpp
   model/soft_real.cpp
+  model/fast_step.cpp
   display/axes.cpp
   display/number_format.cpp
   display/panel.cpp

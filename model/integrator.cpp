@@ -7,6 +7,7 @@
 
 #include <limits>
 
+#include "model/fast_step.h"
 #include "model/state.h"
 
 Real RhsX(Real a, Real) { return a; }
@@ -129,7 +130,7 @@ inline Estimates Trial(Real h) {
 
 }  // namespace
 
-void IntegrateStep() {
+void PlainIntegrateStep() {
   Estimates e;
   for (;;) {
     e = Trial(state.Step);
@@ -153,4 +154,13 @@ void IntegrateStep() {
   const Real h = state.Step;
   state.X = FullStep<RhsX>(state.Y, state.X, h);
   state.Y = FullStep<RhsY>(state.X, state.Y, h);
+}
+
+// The fast step where the machine has it; it gives the same bits and falls back to the plain one.
+void IntegrateStep() {
+#ifdef VDP_FAST_STEP
+  FastIntegrateStep();
+#else
+  PlainIntegrateStep();
+#endif
 }

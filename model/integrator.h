@@ -10,6 +10,8 @@ Real RhsY(Real a, Real b);
 
 // Advances (state.X, state.Y) by exactly one accepted step, adapting state.Step.
 void IntegrateStep();
+// The step as defined, one rounded operation after another: what IntegrateStep gives.
+void PlainIntegrateStep();
 
 // The value a Step that halved to zero starts again from: 1 ulp below the Real nearest 1e-33.
 Real StepResetValue();

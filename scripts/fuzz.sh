@@ -17,9 +17,9 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
 fi
 
 # The longest input each target is given: whole scripts for the parser; for the program a few
-# hundred actions (the target bounds its polls itself).
-targets=(fuzz-script-parse fuzz-program)
-declare -A max_len=([fuzz-script-parse]=4096 [fuzz-program]=512)
+# hundred actions (the target bounds its polls itself); for the fast step one state and a count.
+targets=(fuzz-script-parse fuzz-program fuzz-fast-step)
+declare -A max_len=([fuzz-script-parse]=4096 [fuzz-program]=512 [fuzz-fast-step]=61)
 
 # What the fuzz build needs, installed where missing (with sudo when not run as root).
 packages=(cmake make clang libclang-rt-dev libpng-dev zlib1g-dev console-setup-linux)
