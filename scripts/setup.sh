@@ -9,6 +9,10 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool
 )
+# The browser build and its checks (scripts/web.sh, scripts/web-test.sh).
+if [ -n "${WEB:-}" ]; then
+  packages=(emscripten nodejs chromium python3 g++ cmake make zlib1g-dev console-setup-linux)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

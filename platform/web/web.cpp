@@ -26,6 +26,7 @@ constexpr double kPresentInterval = 16;  // ms between repaints while pixels cha
 constexpr int kWaitSliceMs = 10;         // one sleep while a key is awaited
 
 int countdown = kPollsPerClockCheck;
+double polls = 0;  // mouse polls so far: one per accepted step while the plot runs
 double lastYield = 0;
 double lastPresent = 0;
 bool shown = false;  // graphics are on
@@ -143,6 +144,7 @@ void GiveWay() {
 
 void Service() {
   countdown = kPollsPerClockCheck;
+  polls += kPollsPerClockCheck;
   if (!shown) return;
   const double now = emscripten_get_now();
   if (now - lastYield < kYieldInterval) return;
@@ -160,6 +162,8 @@ std::int32_t HeapLeft() {
 
 // The page's Ctrl+Break button.
 extern "C" EMSCRIPTEN_KEEPALIVE void vdp_break() { platform::NoteBreak(); }
+// The polls so far, for the page's speed figure.
+extern "C" EMSCRIPTEN_KEEPALIVE double vdp_polls() { return polls; }
 
 namespace backend {
 
