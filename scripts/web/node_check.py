@@ -18,7 +18,7 @@ native = os.path.join(os.path.abspath(sys.argv[1]), "vdp-script")
 wasm = os.path.join(os.path.abspath(sys.argv[2]), "vdp-script.js")
 work = tempfile.mkdtemp(prefix="vdp-web-check-")
 
-# The scripts of the suite, and runs that reach the menu, the entry field, the pick, the
+# The scripts of the fuzz corpus (most are refused, with their messages), and runs that reach the menu, the entry field, the pick, the
 # exits and a long plot.
 def short(path):
     """Whether a script runs for at most 10^7 polls in all (one corpus script runs forever)."""
@@ -30,8 +30,12 @@ cases = [(os.path.basename(p), [p]) for p in sorted(glob.glob(os.path.join(root,
          if short(p)]
 own = {
     "plot-1e6.txt": "run 1000000\nkey Esc\n",
-    "menu-all-fields.txt": "run 5000\ntype a\nkey K\ntype 1.5\nkey Enter\nkey S\ntype 60\nkey Enter\n"
-                           "key E\ntype 0.01\nkey Enter\nkey W\ntype -0.5e\nkey Enter\nkey Esc\nrun 20000\nkey Esc\n",
+    "menu-all-fields.txt": "run 5000\ntype a\ntype K\ntype 1.5\nkey Enter\ntype S\ntype 60\nkey Enter\n"
+                           "type E\ntype 0.01\nkey Enter\ntype W\ntype -0.5e\nkey Backspace\nkey Enter\ntype X\n"
+                           "type -1.25\nkey Enter\nkey Esc\nrun 20000\nkey Esc\n",
+    "entry-field-quit.txt": "run 100\ntype a\ntype Y\ntype 12.5\nkey Esc\ntype 3\ntype ~\n",
+    "extended-keys.txt": "run 100\ntype a\nkey F1\nkey Home\nkey 0 45\ntype \u041b\ntype 2\nkey Enter\nkey Enter\n"
+                         "run 50000\nkey Esc\n",
     "clear-and-quit.txt": "run 3000\ntype x\nkey F9\nrun 3000\ntype a\ntype ~\n",
     "pick.txt": "run 2000\nmouse 1 10 10\nrun 5\nmouse 0 10 10\nrun 5\nmouse 1 400 100\nrun 5\nmouse 0 400 100\n"
                 "run 30000\nkey Esc\n",
