@@ -74,6 +74,8 @@ void Present() {
   for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) out[i] = table[screen.pixels[i] & 15];
   repaintAll = false;
   PutImage(rgba, ScreenWidth, ScreenHeight);
+  // The instrument strip goes here once the shared code draws it: its palette-index buffer
+  // expanded the same way and put into the page's #instruments, its controls hit-tested there.
 }
 
 bool PaletteChanged() {

@@ -1,6 +1,7 @@
 """The page in a real browser: headless Chromium opens vdp.html?bare from a local server. After
 a few seconds its canvas must show what vdp-script --png shows after a long run (every pixel
-that is light red in neither picture identical, the trajectories overlapping); a key must open
+that is light red in neither picture identical, the trajectories overlapping); a mouse pick must
+start an orbit at the clicked pixel; a key must open
 the menu (green background, red panel); Esc, Esc must end the program with its overlay.
 Prints the steps per second the page ran.
 
@@ -75,6 +76,21 @@ try:
     print(f"plot: {differ} other pixels differ; {common} of {len(red)} trajectory pixels on the reference's")
     if differ or not red or common < 0.9 * len(red):
         fail("the page's plot is not the program's")
+
+    # A pick: any button shows the cursor; a left click on (600, 60), off the limit cycle, starts
+    # the orbit there.
+    # The embed mode shows the canvas at 1x at the page's corner, so page and screen pixels agree.
+    browser.click(10, 10, "right")
+    time.sleep(0.5)
+    if not browser.evaluate("document.getElementById('screen').classList.contains('pointer')"):
+        fail("a mouse button did not show the cursor")
+    browser.click(600, 60)
+    time.sleep(1)
+    picked = canvas("pick")
+    if pixel(reference, 600, 60) == LIGHT_RED or pixel(picked, 600, 60) != LIGHT_RED or browser.evaluate(
+            "document.getElementById('screen').classList.contains('pointer')"):
+        fail("the click did not start an orbit at the clicked pixel")
+    print("mouse: the pick starts the orbit at the clicked pixel")
 
     browser.key("a", "KeyA", "a", 65)
     time.sleep(1)

@@ -79,6 +79,14 @@ class Browser:
             self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code, text=text if kind == "keyDown" else "",
                       windowsVirtualKeyCode=vk)
 
+    def click(self, x, y, button="left"):
+        """A press and a release at page position (x, y)."""
+        buttons = {"left": 1, "right": 2, "middle": 4}[button]
+        self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+        self.call("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button=button, buttons=buttons,
+                  clickCount=1)
+        self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button=button, buttons=0, clickCount=1)
+
     def close(self):
         self.process.kill()
         self.process.wait()
