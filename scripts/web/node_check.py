@@ -48,6 +48,8 @@ for name, text in own.items():
     cases.append((name, [path]))
 cases.append(("graphics-error", ["--graphics-error", "-3", os.path.join(work, "break.txt")]))
 cases.append(("low-memory", ["--free-memory", "100", os.path.join(work, "break.txt")]))
+cases.append(("missing-script", [os.path.join(work, "no-such-script.txt")]))
+cases.append(("bad-option", ["--free-memory", "-1", os.path.join(work, "break.txt")]))
 
 env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
 failures = 0
