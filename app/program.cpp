@@ -48,12 +48,7 @@ void SetDefaults() {
 // A C++ cast would truncate and switch the rounding mode twice for every point.
 inline bool NearestInt32(Real value, std::int32_t& out) {
   long long n;
-#ifdef __EMSCRIPTEN__
-  if (!(value > -0x1p62L && value < 0x1p62L)) return false;
-  n = __builtin_llrintl(value);  // stand-in until the software Real lands
-#else
   asm("fistpll %0" : "=m"(n) : "t"(value) : "st");
-#endif
   if (n < INT32_MIN || n > INT32_MAX) return false;
   out = static_cast<std::int32_t>(n);
   return true;

@@ -9,24 +9,11 @@
 
 using Real = long double;
 
-#ifndef __EMSCRIPTEN__
 static_assert(std::numeric_limits<Real>::is_iec559 && std::numeric_limits<Real>::digits == 64 &&
                   std::numeric_limits<Real>::max_exponent == 16384 &&
                   std::numeric_limits<Real>::has_denorm == std::denorm_present,
               "Real must be the x87 80-bit extended format: build for x86 or x86-64 with g++ or clang");
 
-#endif
-
-#ifdef __EMSCRIPTEN__
-#include <cmath>
-// Stand-in until the software Real lands: wasm's long double is binary128, so constants are
-// converted by value and results differ from the x87 ones.
-inline Real RealFromBits(std::uint16_t signExponent, std::uint64_t significand) {
-  const int exponent = signExponent & 0x7FFF;
-  const Real value = std::ldexp(static_cast<Real>(significand), (exponent ? exponent : 1) - 16383 - 63);
-  return (signExponent & 0x8000) ? -value : value;
-}
-#else
 // Builds a Real from its sign-and-biased-exponent word and its 64-bit significand
 // (explicit integer bit included), so constants given by their bits are exact.
 inline Real RealFromBits(std::uint16_t signExponent, std::uint64_t significand) {
@@ -37,7 +24,6 @@ inline Real RealFromBits(std::uint16_t signExponent, std::uint64_t significand) 
   std::memcpy(&value, bytes, sizeof(Real));
   return value;
 }
-#endif
 
 // The two words of a Real, for comparing bit for bit.
 struct RealBits {
