@@ -6,8 +6,10 @@
 
 #include "app/trace.h"
 #include "display/axes.h"
+#include "display/panel.h"
 #include "interaction/menu.h"
 #include "interaction/mouse_pick.h"
+#include "interaction/quit.h"
 #include "model/integrator.h"
 #include "model/state.h"
 #include "platform/platform.h"
@@ -83,21 +85,11 @@ void PlotPoint(Real x, Real y) {
   // row are formed in 64 bits, where they cannot overflow.
   std::int32_t nx, ny;
   if (!NearestInt32(state.Sx * x, nx) || !NearestInt32(state.Sy * y, ny)) return;
-  const long long column = static_cast<long long>(nx) + 320;
-  const long long row = 240 - static_cast<long long>(ny);
+  const long long column = static_cast<long long>(nx) + kOriginColumn;
+  const long long row = kOriginRow - static_cast<long long>(ny);
   if (static_cast<unsigned long long>(column) <= 639 && static_cast<unsigned long long>(row) <= 479) {
     PutPixel(static_cast<int>(column), static_cast<int>(row), kPointColor);
   }
-}
-
-void QuitWithBeep() {
-  CloseGraph();
-  FreeMem(state.PanelBackup, static_cast<std::uint16_t>(state.PanelBackupSize & 0xFFFF));
-  state.PanelBackup = nullptr;
-  Sound(160);
-  Delay(100);
-  NoSound();
-  Halt(0);
 }
 
 void RunProgram() {
@@ -116,7 +108,8 @@ void RunProgram() {
     const auto result = static_cast<std::int16_t>(GraphResult());
     if (result != grOk) ReportGraphicsFailure(result);
     SetDefaults();
-    state.PanelBackupSize = static_cast<std::int32_t>(ImageSize(160, 160, 480, 360) & 0xFFFF);
+    state.PanelBackupSize =
+        static_cast<std::int32_t>(ImageSize(PanelRect.left, PanelRect.top, PanelRect.right, PanelRect.bottom) & 0xFFFF);
     if (MemAvail() < state.PanelBackupSize) {
       // Said on the text screen and ended with code 1: a silent success would hide it.
       CloseGraph();

@@ -20,7 +20,8 @@ endif()
 get_filename_component(_vdp_font_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 if(CMAKE_CROSSCOMPILING)
-  # The generator runs on the build machine: built by the host compiler, outside the toolchain.
+  # The generator runs on the build machine (arm64, the browser): built by the host compiler,
+  # outside the toolchain.
   include(ExternalProject)
   set(_vdp_psf2font "${CMAKE_BINARY_DIR}/host-tools/psf2font")
   ExternalProject_Add(psf2font

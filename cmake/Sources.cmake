@@ -14,6 +14,7 @@ set(VDP_CORE_SOURCES
   interaction/entry_field.cpp
   interaction/menu.cpp
   interaction/mouse_pick.cpp
+  interaction/quit.cpp
 )
 
 # The services shared by every backend (the generated font source is added by the user).

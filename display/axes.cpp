@@ -8,24 +8,24 @@ void DrawAxes() {
   SetColor(8);
   // Horizontal axis, then its arrowhead as the outline of a triangle whose tip is just off
   // the right edge, so the clipping cuts it at column 639.
-  MoveTo(0, 240);
-  LineTo(640, 240);
-  LineTo(630, 238);
-  LineTo(630, 242);
-  LineTo(640, 240);
+  MoveTo(0, kOriginRow);
+  LineTo(ScreenWidth, kOriginRow);
+  LineTo(ScreenWidth - 10, kOriginRow - 2);
+  LineTo(ScreenWidth - 10, kOriginRow + 2);
+  LineTo(ScreenWidth, kOriginRow);
   // Vertical axis, from one pixel below the bottom edge, with its arrowhead at the top.
-  MoveTo(320, 480);
-  LineTo(320, 0);
-  LineTo(318, 10);
-  LineTo(322, 10);
-  LineTo(320, 0);
+  MoveTo(kOriginColumn, ScreenHeight);
+  LineTo(kOriginColumn, 0);
+  LineTo(kOriginColumn - 2, 10);
+  LineTo(kOriginColumn + 2, 10);
+  LineTo(kOriginColumn, 0);
   // Ticks every 20 pixels, drawn over the axes: the ones on the other axis make the
   // light-grey cross at the centre; the last of each row falls off the screen.
   SetColor(7);
-  for (int i = 1; i <= 32; ++i) Line(20 * i, 239, 20 * i, 241);
-  for (int i = 1; i <= 24; ++i) Line(319, 20 * i, 321, 20 * i);
+  for (int i = 1; i <= 32; ++i) Line(20 * i, kOriginRow - 1, 20 * i, kOriginRow + 1);
+  for (int i = 1; i <= 24; ++i) Line(kOriginColumn - 1, 20 * i, kOriginColumn + 1, 20 * i);
   SetColor(6);
-  OutTextXY(324, 230, "0");
-  OutTextXY(632, 230, "x");
-  OutTextXY(324, 3, "y");
+  OutTextXY(kOriginColumn + 4, kOriginRow - 10, "0");
+  OutTextXY(ScreenWidth - 8, kOriginRow - 10, "x");
+  OutTextXY(kOriginColumn + 4, 3, "y");
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "display/axes.h"
 #include "display/number_format.h"
 #include "model/state.h"
 #include "platform/cp866.h"
@@ -26,7 +27,7 @@ void ValueLine(int row, const char* label, Real value, int decimals) {
 
 void DrawPanel() {
   SetFillStyle(1, kPanelColor);
-  Bar(160, 160, 480, 360);
+  Bar(PanelRect.left, PanelRect.top, PanelRect.right, PanelRect.bottom);
 
   SetColor(kValueColor);
   ValueLine(190, "Нач. значение X0 : ", state.X0, 11);
@@ -46,7 +47,7 @@ void DrawPanel() {
 
   // Half-widths of the visible plane; a negative scale gives a negative bound on purpose.
   SetColor(kBoundsColor);
-  const Real halfWidth = 320, halfHeight = 240;
+  const Real halfWidth = kOriginColumn, halfHeight = kOriginRow;
   OutTextXY(kColumn, 320, cp866::Text("Границы графика: "));
   ValueLine(330, "+=-_>>> |X| : ", halfWidth / state.Sx, 10);
   ValueLine(340, "+-=_>>> |Y| : ", halfHeight / state.Sy, 10);

@@ -6,6 +6,8 @@
 // an input ends fast even when a negative tolerance makes each step halve down to nothing.
 // Every accepted step must leave Step positive and finite; the program may end in any of its
 // own ways (codes 0, 1, 255) or stay running until the script runs out.
+#include "app/program.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -15,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "app/trace.h"
+#include "platform/keycodes.h"
 #include "platform/script/script.h"
 
 namespace {
@@ -29,13 +31,16 @@ constexpr std::size_t kMaxNumber = 15;    // characters of one typed number: pas
 constexpr unsigned char kKeys[] = {'0', '1', '2', '5', '9', '-', '.', 8, 27, 13, 126, ' ', 'a', 9, 255};
 // The menu's letters, Latin and code page 866 Cyrillic, capital and small.
 constexpr unsigned char kMenuLetters[] = {
-    'K', 'X', 'Y', 'S', 'Z', 'E', 'W', 'C', 'k', 'x', 'y', 's', 'z', 'e', 'w', 'c',
-    139, 171, 151, 231, 141, 173, 155, 235, 159, 239, 147, 227, 150, 230,
+    'K', 'X', 'Y', 'S', 'Z', 'E', 'W', 'C', 'k', 'x', 'y', 's', 'z', 'e', 'w',
+    'c', 139, 171, 151, 231, 141, 173, 155, 235, 159, 239, 147, 227, 150, 230,
 };
 // Scan codes after a 0: F1..F10, F11, F12, the cursor block. Several are also menu letters
 // (67 'C' is F9, 75 'K' is Left, 83 'S' is Del).
-constexpr unsigned char kScanCodes[] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134,
-                                        71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+constexpr unsigned char kScanCodes[] = {
+    pcscan::kF1,     pcscan::kF1 + 1,   pcscan::kF1 + 2, pcscan::kF1 + 3, pcscan::kF1 + 4, pcscan::kF1 + 5,
+    pcscan::kF1 + 6, pcscan::kF1 + 7,   pcscan::kF1 + 8, pcscan::kF1 + 9, pcscan::kF11,    pcscan::kF11 + 1,
+    pcscan::kHome,   pcscan::kUp,       pcscan::kPageUp, pcscan::kLeft,   pcscan::kRight,  pcscan::kEnd,
+    pcscan::kDown,   pcscan::kPageDown, pcscan::kInsert, pcscan::kDelete};
 constexpr char kNumberCharacters[] = "0123456789-.";
 
 void CheckRestart(Real, Real) {}

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "app/program.h"
 #include "display/panel.h"
+#include "interaction/quit.h"
 #include "platform/platform.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "app/program.h"
 #include "display/axes.h"
 #include "display/panel.h"
 #include "interaction/entry_field.h"
+#include "interaction/quit.h"
 #include "model/state.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
@@ -47,7 +47,7 @@ const ParameterKey* FindParameter(std::uint8_t key) {
 
 void EditParameters() {
   bool cleared = false;
-  GetImage(160, 160, 480, 360, state.PanelBackup);
+  GetImage(PanelRect.left, PanelRect.top, PanelRect.right, PanelRect.bottom, state.PanelBackup);
   SetBkColor(kMenuBackground);
   DrawPanel();
   std::uint8_t key = ReadKey();
@@ -74,6 +74,6 @@ void EditParameters() {
   }
 
   SetBkColor(kPlotBackground);
-  if (!cleared) PutImage(160, 160, state.PanelBackup, 0);
+  if (!cleared) PutImage(PanelRect.left, PanelRect.top, state.PanelBackup, 0);
   if (KeyPressed()) ReadKey();
 }

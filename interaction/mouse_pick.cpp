@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "display/axes.h"
 #include "model/state.h"
 #include "platform/platform.h"
 
@@ -15,8 +16,8 @@ void PickStartPoint() {
   const std::uint16_t column = MouseX();
   const std::uint16_t row = MouseY();
   // Exact integer offsets from the centre pixel, each divided once by its scale.
-  const std::int32_t dx = static_cast<std::int32_t>(column) - 320;
-  const std::int32_t dy = 240 - static_cast<std::int32_t>(row);
+  const std::int32_t dx = static_cast<std::int32_t>(column) - kOriginColumn;
+  const std::int32_t dy = kOriginRow - static_cast<std::int32_t>(row);
   state.X0 = static_cast<Real>(dx) / state.Sx;
   state.Y0 = static_cast<Real>(dy) / state.Sy;
   while (MouseButtons() != 0) {

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace cp866 {
 namespace {
 
@@ -98,37 +100,6 @@ std::optional<unsigned char> ByteOf(char32_t code) {
   return it->byte;
 }
 
-// Decodes one well-formed UTF-8 sequence at utf8[pos] and advances pos past it.
-std::optional<char32_t> DecodeOne(std::string_view utf8, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(utf8[pos]);
-  std::size_t length;
-  char32_t code;
-  char32_t minimum;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07, minimum = 0x10000;
-  } else {
-    return std::nullopt;  // continuation byte, C0/C1 (always overlong) or F5..FF
-  }
-  if (utf8.size() - pos < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(utf8[pos + i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  pos += length;
-  return code;
-}
-
 void AppendUtf8(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -154,7 +125,7 @@ std::optional<std::string> FromUtf8(std::string_view utf8) {
   bytes.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    const std::optional<char32_t> code = DecodeOne(utf8, pos);
+    const std::optional<char32_t> code = ::utf8::Decode(utf8, pos);
     if (!code) return std::nullopt;
     const std::optional<unsigned char> byte = ByteOf(*code);
     if (!byte) return std::nullopt;

@@ -20,6 +20,10 @@ case "${1:-}" in
   --test) packages+=("${test_packages[@]}") ;;
   *) echo "usage: scripts/setup.sh [--test]" >&2; exit 2 ;;
 esac
+# The browser build and its checks (scripts/web.sh, scripts/web-test.sh).
+if [ -n "${WEB:-}" ]; then
+  packages=(emscripten nodejs chromium python3 g++ cmake make zlib1g-dev console-setup-linux)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

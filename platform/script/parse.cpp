@@ -3,7 +3,9 @@
 #include <map>
 
 #include "platform/cp866.h"
+#include "platform/keycodes.h"
 #include "platform/script/script.h"
+#include "platform/utf8.h"
 
 namespace script {
 namespace {
@@ -69,12 +71,13 @@ const std::map<std::string_view, std::string>& KeyNames() {
         {"Esc", "\x1B"}, {"Enter", "\r"}, {"Backspace", "\b"}, {"Tab", "\t"}, {"Space", " "},
     };
     static const char* const function[12] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
-    for (int i = 0; i < 10; ++i) m[function[i]] = std::string{'\0', static_cast<char>(59 + i)};
-    m["F11"] = std::string{'\0', static_cast<char>(133)};
-    m["F12"] = std::string{'\0', static_cast<char>(134)};
-    const std::pair<const char*, int> extended[] = {{"Home", 71},  {"Up", 72},  {"PgUp", 73}, {"Left", 75},
-                                                    {"Right", 77}, {"End", 79}, {"Down", 80}, {"PgDn", 81},
-                                                    {"Ins", 82},   {"Del", 83}};
+    for (int i = 0; i < 12; ++i) {
+      m[function[i]] = std::string{'\0', static_cast<char>(pcscan::FunctionKey(i + 1, false, false, false))};
+    }
+    const std::pair<const char*, std::uint8_t> extended[] = {
+        {"Home", pcscan::kHome},   {"Up", pcscan::kUp},     {"PgUp", pcscan::kPageUp}, {"Left", pcscan::kLeft},
+        {"Right", pcscan::kRight}, {"End", pcscan::kEnd},   {"Down", pcscan::kDown},   {"PgDn", pcscan::kPageDown},
+        {"Ins", pcscan::kInsert},  {"Del", pcscan::kDelete}};
     for (const auto& [name, scan] : extended) m[name] = std::string{'\0', static_cast<char>(scan)};
     return m;
   }();
@@ -85,24 +88,10 @@ const std::map<std::string_view, std::string>& KeyNames() {
 std::string FirstBadCharacter(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    // Decode one character strictly: no stray or missing continuation bytes, no overlong
-    // form, no surrogate, nothing above U+10FFFF.
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || i + length > text.size()) return "the text is not valid UTF-8";
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return "the text is not valid UTF-8";
-      code = (code << 6) | (next & 0x3F);
-    }
-    constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      return "the text is not valid UTF-8";
-    }
-    const std::string_view character = text.substr(i, length);
+    const std::size_t start = i;
+    if (!utf8::Decode(text, i)) return "the text is not valid UTF-8";
+    const std::string_view character = text.substr(start, i - start);
     if (!cp866::FromUtf8(character)) return "the character '" + Shown(character) + "' is not in code page 866";
-    i += length;
   }
   return "the text is not valid UTF-8";
 }

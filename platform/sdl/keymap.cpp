@@ -8,13 +8,11 @@
 #include <optional>
 
 #include "platform/cp866.h"
+#include "platform/keycodes.h"
+#include "platform/utf8.h"
 
 namespace keymap {
 namespace {
-
-// PC scan codes of the letter keys A..Z, in the order of SDL_SCANCODE_A..SDL_SCANCODE_Z.
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 struct KeyScan {
   SDL_Scancode key;
@@ -22,16 +20,20 @@ struct KeyScan {
 };
 
 constexpr KeyScan kCursorKeys[] = {
-    {SDL_SCANCODE_HOME, 71},   {SDL_SCANCODE_UP, 72},     {SDL_SCANCODE_PAGEUP, 73}, {SDL_SCANCODE_LEFT, 75},
-    {SDL_SCANCODE_RIGHT, 77},  {SDL_SCANCODE_END, 79},    {SDL_SCANCODE_DOWN, 80},   {SDL_SCANCODE_PAGEDOWN, 81},
-    {SDL_SCANCODE_INSERT, 82}, {SDL_SCANCODE_DELETE, 83},
+    {SDL_SCANCODE_HOME, pcscan::kHome},     {SDL_SCANCODE_UP, pcscan::kUp},
+    {SDL_SCANCODE_PAGEUP, pcscan::kPageUp}, {SDL_SCANCODE_LEFT, pcscan::kLeft},
+    {SDL_SCANCODE_RIGHT, pcscan::kRight},   {SDL_SCANCODE_END, pcscan::kEnd},
+    {SDL_SCANCODE_DOWN, pcscan::kDown},     {SDL_SCANCODE_PAGEDOWN, pcscan::kPageDown},
+    {SDL_SCANCODE_INSERT, pcscan::kInsert}, {SDL_SCANCODE_DELETE, pcscan::kDelete},
 };
 
 // The keypad's cursor keys: what they give while Num Lock is off, or with Shift while it is on.
 constexpr KeyScan kKeypadCursorKeys[] = {
-    {SDL_SCANCODE_KP_7, 71}, {SDL_SCANCODE_KP_8, 72},      {SDL_SCANCODE_KP_9, 73}, {SDL_SCANCODE_KP_4, 75},
-    {SDL_SCANCODE_KP_6, 77}, {SDL_SCANCODE_KP_1, 79},      {SDL_SCANCODE_KP_2, 80}, {SDL_SCANCODE_KP_3, 81},
-    {SDL_SCANCODE_KP_0, 82}, {SDL_SCANCODE_KP_PERIOD, 83},
+    {SDL_SCANCODE_KP_7, pcscan::kHome},   {SDL_SCANCODE_KP_8, pcscan::kUp},
+    {SDL_SCANCODE_KP_9, pcscan::kPageUp}, {SDL_SCANCODE_KP_4, pcscan::kLeft},
+    {SDL_SCANCODE_KP_6, pcscan::kRight},  {SDL_SCANCODE_KP_1, pcscan::kEnd},
+    {SDL_SCANCODE_KP_2, pcscan::kDown},   {SDL_SCANCODE_KP_3, pcscan::kPageDown},
+    {SDL_SCANCODE_KP_0, pcscan::kInsert}, {SDL_SCANCODE_KP_PERIOD, pcscan::kDelete},
 };
 
 template <std::size_t N>
@@ -44,13 +46,6 @@ std::optional<std::uint8_t> Find(const KeyScan (&table)[N], SDL_Scancode key) {
 
 bool IsKeypadDigitOrPoint(SDL_Scancode key) {
   return (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_0) || key == SDL_SCANCODE_KP_PERIOD;
-}
-
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
 }
 
 }  // namespace
@@ -88,17 +83,15 @@ void Translator::KeyDown(const SDL_Keysym& key, bool repeat, Output& out) {
     case SDL_SCANCODE_BACKSPACE:
       return code(8);
     case SDL_SCANCODE_TAB:
-      return shift ? extended(15) : code(9);
+      return shift ? extended(pcscan::kShiftTab) : code(9);
     default:
       break;
   }
   if (scan >= SDL_SCANCODE_F1 && scan <= SDL_SCANCODE_F10) {
-    const int i = scan - SDL_SCANCODE_F1;
-    return extended(alt ? 104 + i : ctrl ? 94 + i : shift ? 84 + i : 59 + i);
+    return extended(pcscan::FunctionKey(1 + (scan - SDL_SCANCODE_F1), shift, ctrl, alt));
   }
   if (scan == SDL_SCANCODE_F11 || scan == SDL_SCANCODE_F12) {
-    const int i = scan - SDL_SCANCODE_F11;
-    return extended(alt ? 139 + i : ctrl ? 137 + i : shift ? 135 + i : 133 + i);
+    return extended(pcscan::FunctionKey(11 + (scan - SDL_SCANCODE_F11), shift, ctrl, alt));
   }
   if (const auto cursor = Find(kCursorKeys, scan)) return extended(*cursor);
   if (IsKeypadDigitOrPoint(scan) && ((key.mod & KMOD_NUM) != 0) == shift) {
@@ -108,10 +101,10 @@ void Translator::KeyDown(const SDL_Keysym& key, bool repeat, Output& out) {
     return;
   }
   if (alt) {
-    if (scan >= SDL_SCANCODE_A && scan <= SDL_SCANCODE_Z) return extended(kLetterScan[scan - SDL_SCANCODE_A]);
-    if (scan >= SDL_SCANCODE_1 && scan <= SDL_SCANCODE_0) return extended(120 + (scan - SDL_SCANCODE_1));
-    if (scan == SDL_SCANCODE_MINUS) return extended(130);
-    if (scan == SDL_SCANCODE_EQUALS) return extended(131);
+    if (scan >= SDL_SCANCODE_A && scan <= SDL_SCANCODE_Z) return extended(pcscan::kLetter[scan - SDL_SCANCODE_A]);
+    if (scan >= SDL_SCANCODE_1 && scan <= SDL_SCANCODE_0) return extended(pcscan::kAlt1 + (scan - SDL_SCANCODE_1));
+    if (scan == SDL_SCANCODE_MINUS) return extended(pcscan::kAltMinus);
+    if (scan == SDL_SCANCODE_EQUALS) return extended(pcscan::kAltEquals);
     dropText_ = true;
     return;
   }
@@ -130,7 +123,7 @@ void Translator::Text(std::string_view utf8, Output& out) {
     return;
   }
   for (std::size_t i = 0; i < utf8.size();) {
-    const std::string_view character = utf8.substr(i, Utf8Length(static_cast<unsigned char>(utf8[i])));
+    const std::string_view character = utf8.substr(i, ::utf8::SequenceLength(static_cast<unsigned char>(utf8[i])));
     i += character.size();
     const auto bytes = cp866::FromUtf8(character);
     if (!bytes || bytes->size() != 1) continue;

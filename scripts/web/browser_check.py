@@ -1,0 +1,115 @@
+"""The page in a real browser: headless Chromium opens vdp.html?bare from a local server. After
+a few seconds its canvas must show what vdp-script --png shows after a long run (every pixel
+that is light red in neither picture identical, the trajectories overlapping); a mouse pick must
+start an orbit at the clicked pixel; a key must open
+the menu (green background, red panel); Esc, Esc must end the program with its overlay.
+Prints the steps per second the page ran.
+
+    python3 scripts/web/browser_check.py BUILD_DIR WEB_BUILD_DIR
+"""
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+import pngpixels  # noqa: E402
+from cdp import Browser, fail  # noqa: E402
+
+native = os.path.join(os.path.abspath(sys.argv[1]), "vdp-script")
+web = os.path.abspath(sys.argv[2])
+work = tempfile.mkdtemp(prefix="vdp-browser-check-")
+LIGHT_RED, GREEN, RED = b"\xff\x55\x55", b"\x00\xaa\x00", b"\xaa\x00\x00"
+
+
+def canvas(name):
+    path = os.path.join(work, name + ".png")
+    browser.canvas(path)
+    return pngpixels.pixels(path)[2]
+
+
+def pixel(data, x, y):
+    i = 3 * (y * 640 + x)
+    return data[i:i + 3]
+
+
+# The reference: the same program headless after a long run.
+script = os.path.join(work, "long.txt")
+with open(script, "w") as f:
+    f.write("run 3000000\n")
+reference_png = os.path.join(work, "reference.png")
+subprocess.run([native, "--png", reference_png, script], check=True, stdin=subprocess.DEVNULL)
+reference = pngpixels.pixels(reference_png)[2]
+
+sock = socket.socket()
+sock.bind(("127.0.0.1", 0))
+port = sock.getsockname()[1]
+sock.close()
+server = subprocess.Popen([sys.executable, "-m", "http.server", str(port), "--bind", "127.0.0.1", "--directory", web],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+browser = None
+try:
+    for _ in range(50):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            break
+        except OSError:
+            time.sleep(0.1)
+    browser = Browser(f"http://127.0.0.1:{port}/vdp.html?bare", work)
+    deadline = time.time() + 30
+    while not browser.evaluate("typeof Module === 'object' && Module.calledRun === true && Module._vdp_polls() > 0"):
+        if time.time() > deadline:
+            fail("the program did not start in the page")
+        time.sleep(0.2)
+    polls0, t0 = browser.evaluate("[Module._vdp_polls(), performance.now()]")
+    time.sleep(4)
+    polls1, t1 = browser.evaluate("[Module._vdp_polls(), performance.now()]")
+    print(f"steps per second in Chromium: {(polls1 - polls0) / ((t1 - t0) / 1000):.3g}")
+
+    shown = canvas("plot")
+    differ = sum(1 for i in range(0, len(shown), 3)
+                 if shown[i:i + 3] != LIGHT_RED and reference[i:i + 3] != LIGHT_RED and shown[i:i + 3] != reference[i:i + 3])
+    red = [i for i in range(0, len(shown), 3) if shown[i:i + 3] == LIGHT_RED]
+    common = sum(1 for i in red if reference[i:i + 3] == LIGHT_RED)
+    print(f"plot: {differ} other pixels differ; {common} of {len(red)} trajectory pixels on the reference's")
+    if differ or not red or common < 0.9 * len(red):
+        fail("the page's plot is not the program's")
+
+    # A pick: any button shows the cursor; a left click on (600, 60), off the limit cycle, starts
+    # the orbit there.
+    # The embed mode shows the canvas at 1x at the page's corner, so page and screen pixels agree.
+    browser.click(10, 10, "right")
+    time.sleep(0.5)
+    if not browser.evaluate("document.getElementById('screen').classList.contains('pointer')"):
+        fail("a mouse button did not show the cursor")
+    browser.click(600, 60)
+    time.sleep(1)
+    picked = canvas("pick")
+    if pixel(reference, 600, 60) == LIGHT_RED or pixel(picked, 600, 60) != LIGHT_RED or browser.evaluate(
+            "document.getElementById('screen').classList.contains('pointer')"):
+        fail("the click did not start an orbit at the clicked pixel")
+    print("mouse: the pick starts the orbit at the clicked pixel")
+
+    browser.key("a", "KeyA", "a", 65)
+    time.sleep(1)
+    menu = canvas("menu")
+    if pixel(menu, 2, 2) != GREEN or pixel(menu, 163, 163) != RED:
+        fail(f"no menu after a key: background {pixel(menu, 2, 2).hex()}, panel {pixel(menu, 163, 163).hex()}")
+    print("menu: green background, red panel")
+
+    browser.key("Escape", "Escape", "", 27)
+    time.sleep(0.5)
+    browser.key("Escape", "Escape", "", 27)
+    deadline = time.time() + 10
+    while "exit code 0" not in (browser.evaluate("document.getElementById('ended').textContent") or ""):
+        if time.time() > deadline:
+            fail("Esc, Esc did not end the program with code 0")
+        time.sleep(0.2)
+    print("Esc, Esc: vdp ended (exit code 0)")
+finally:
+    if browser:
+        browser.close()
+    server.kill()
+print("ok")

@@ -1,0 +1,77 @@
+"""vdp-script.js on Node against the native vdp-script: the same exit code, standard output
+and error, trace and log byte for byte, and the same picture pixel for pixel (the browser
+build writes its PNG without zlib, so the files differ in their compression only).
+
+    python3 scripts/web/node_check.py BUILD_DIR WEB_BUILD_DIR
+"""
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(__file__))
+import pngpixels  # noqa: E402
+
+root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+native = os.path.join(os.path.abspath(sys.argv[1]), "vdp-script")
+wasm = os.path.join(os.path.abspath(sys.argv[2]), "vdp-script.js")
+work = tempfile.mkdtemp(prefix="vdp-web-check-")
+
+# The scripts of the fuzz corpus (most are refused, with their messages), and runs that reach the menu, the entry field, the pick, the
+# exits and a long plot.
+def short(path):
+    """Whether a script runs for at most 10^7 polls in all (one corpus script runs forever)."""
+    words = [line.split() for line in open(path, encoding="utf-8", errors="replace")]
+    return sum(int(w[1]) for w in words if len(w) == 2 and w[0] == "run" and w[1].isdigit()) <= 10**7
+
+
+cases = [(os.path.basename(p), [p]) for p in sorted(glob.glob(os.path.join(root, "fuzz/corpus/fuzz-script-parse/*.txt")))
+         if short(p)]
+own = {
+    "plot-1e6.txt": "run 1000000\nkey Esc\n",
+    "menu-all-fields.txt": "run 5000\ntype a\ntype K\ntype 1.5\nkey Enter\ntype S\ntype 60\nkey Enter\n"
+                           "type E\ntype 0.01\nkey Enter\ntype W\ntype -0.5e\nkey Backspace\nkey Enter\ntype X\n"
+                           "type -1.25\nkey Enter\nkey Esc\nrun 20000\nkey Esc\n",
+    "entry-field-quit.txt": "run 100\ntype a\ntype Y\ntype 12.5\nkey Esc\ntype 3\ntype ~\n",
+    "extended-keys.txt": "run 100\ntype a\nkey F1\nkey Home\nkey 0 45\ntype \u041b\ntype 2\nkey Enter\nkey Enter\n"
+                         "run 50000\nkey Esc\n",
+    "clear-and-quit.txt": "run 3000\ntype x\nkey F9\nrun 3000\ntype a\ntype ~\n",
+    "pick.txt": "run 2000\nmouse 1 10 10\nrun 5\nmouse 0 10 10\nrun 5\nmouse 1 400 100\nrun 5\nmouse 0 400 100\n"
+                "run 30000\nkey Esc\n",
+    "break.txt": "run 500\nbreak\n",
+}
+for name, text in own.items():
+    path = os.path.join(work, name)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    cases.append((name, [path]))
+cases.append(("graphics-error", ["--graphics-error", "-3", os.path.join(work, "break.txt")]))
+cases.append(("low-memory", ["--free-memory", "100", os.path.join(work, "break.txt")]))
+cases.append(("missing-script", [os.path.join(work, "no-such-script.txt")]))
+cases.append(("bad-option", ["--free-memory", "-1", os.path.join(work, "break.txt")]))
+
+env = dict(os.environ, NODE_PATH="/usr/share/nodejs")
+failures = 0
+for name, args in cases:
+    results = []
+    for label, command in (("native", [native]), ("node", ["node", wasm])):
+        out = {k: os.path.join(work, f"{name}.{label}.{k}") for k in ("png", "trace", "log")}
+        for path in out.values():
+            if os.path.exists(path):
+                os.remove(path)
+        run = subprocess.run(command + ["--png", out["png"], "--trace", out["trace"], "--log", out["log"]] + args,
+                             capture_output=True, stdin=subprocess.DEVNULL, env=env)
+        files = {}
+        for k in ("trace", "log"):
+            files[k] = open(out[k], "rb").read() if os.path.exists(out[k]) else None
+        files["png"] = pngpixels.pixels(out["png"]) if os.path.exists(out["png"]) else None
+        results.append((run.returncode, run.stdout, run.stderr, files))
+    (code_a, out_a, err_a, files_a), (code_b, out_b, err_b, files_b) = results
+    differ = [what for what, a, b in (("exit code", code_a, code_b), ("stdout", out_a, out_b),
+                                      ("stderr", err_a, err_b)) if a != b]
+    differ += [k for k in ("trace", "log", "png") if files_a[k] != files_b[k]]
+    print(f"{'ok  ' if not differ else 'FAIL'} {name}" + (f": {', '.join(differ)} differ" if differ else ""))
+    failures += bool(differ)
+print(f"{len(cases) - failures} of {len(cases)} runs identical")
+sys.exit(1 if failures else 0)
