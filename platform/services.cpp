@@ -1,5 +1,7 @@
 // Keyboard queue, mouse driver calls, speaker, heap, text screen, program end and the event log.
+#ifdef __linux__
 #include <sys/sysinfo.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -71,9 +73,13 @@ std::int64_t SystemFreeMemory(const char* meminfoPath) {
   if (available) return *available * 1024;
   // Kernels before 3.14 have no MemAvailable line, and a partial /proc may have no file.
   if (free) return (*free + cached.value_or(0)) * 1024;
+#ifdef __linux__
   struct sysinfo info {};
   if (sysinfo(&info) != 0) return 0;
   return static_cast<std::int64_t>(info.freeram + info.bufferram) * info.mem_unit;
+#else
+  return 0;  // the browser has no system to ask
+#endif
 }
 
 void ResetServices() {

@@ -34,9 +34,7 @@ std::uint8_t rgba[ScreenWidth * ScreenHeight * 4];
 std::uint32_t shownRgb[16];
 bool repaintAll = true;
 
-struct MouseState {
-  std::uint16_t buttons = 0, column = 0, row = 0;
-};
+using backend::MouseState;
 MouseState mouse;   // what the polls report
 MouseState latest;  // after the last event handled
 // Button changes not yet reported, oldest first, so a click within one yield is still seen.
@@ -188,18 +186,16 @@ void CloseGraphics() {
   shown = false;
 }
 
-std::uint16_t PollButtons() {
+MouseState PollMouse() {
   if (--countdown == 0) Service();
   if (pendingCount != 0) {
     mouse = pending[pendingFirst];
     pendingFirst = (pendingFirst + 1) % kPendingMax;
     --pendingCount;
   }
-  return mouse.buttons;
+  return mouse;
 }
 
-std::uint16_t MouseColumn() { return mouse.column; }
-std::uint16_t MouseRow() { return mouse.row; }
 void ShowCursor(bool visible) { SetCursor(visible ? 1 : 0); }
 
 void WaitForKey() {
@@ -217,8 +213,7 @@ void PollKeys() {
   if (--countdown == 0) Service();
 }
 
-void ToneOn(unsigned hertz) { StartTone(hertz); }
-void ToneOff() { StartTone(0); }
+void Tone(unsigned hertz) { StartTone(hertz); }
 
 void Sleep(unsigned milliseconds) {
   PresentIfChanged();
