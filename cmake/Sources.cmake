@@ -4,6 +4,8 @@
 # The logic: it calls only platform/platform.h.
 set(VDP_CORE_SOURCES
   app/program.cpp
+  app/observer.cpp
+  app/trace.cpp
   model/state.cpp
   model/integrator.cpp
   display/axes.cpp

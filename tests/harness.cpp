@@ -48,10 +48,10 @@ RunResult RunVdp(const std::string& text, const RunOptions& options) {
     return result;
   }
   recording = &result.trace;
-  trace = &kRecord;
+  AttachTrace(&kRecord);
   const script::Outcome outcome =
       script::Run(lines, {options.freeMemory, options.graphicsError}, RunProgram, &result.log);
-  trace = nullptr;
+  AttachTrace(nullptr);
   recording = nullptr;
   result.exitCode = outcome.exitCode;
   result.scriptEnded = outcome.scriptEnded;

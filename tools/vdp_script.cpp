@@ -116,11 +116,11 @@ int main(int argc, char** argv) {
   if (traceOut.file) {
     traceFile = traceOut.file;
     std::setvbuf(traceFile, nullptr, _IOFBF, 1 << 20);
-    trace = &kTraceToFile;
+    AttachTrace(&kTraceToFile);
   }
   std::vector<std::string> log;
   const script::Outcome outcome = script::Run(lines, options, RunProgram, logOut.file ? &log : nullptr);
-  trace = nullptr;
+  AttachTrace(nullptr);
 
   int status = outcome.exitCode;
   if (png.file) {

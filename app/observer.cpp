@@ -1,0 +1,35 @@
+#include "app/observer.h"
+
+#include <algorithm>
+
+namespace {
+Observer* attached[kMaxObservers];
+}
+
+namespace observers {
+
+int count = 0;
+
+void Restart() {
+  for (int i = 0; i < count; ++i) attached[i]->Restart(state);
+}
+
+void Step() {
+  for (int i = 0; i < count; ++i) attached[i]->Step(state);
+}
+
+}  // namespace observers
+
+void AttachObserver(Observer* observer) {
+  Observer** end = attached + observers::count;
+  if (!observer || std::find(attached, end, observer) != end || observers::count == kMaxObservers) return;
+  attached[observers::count++] = observer;
+}
+
+void DetachObserver(Observer* observer) {
+  Observer** end = attached + observers::count;
+  Observer** found = std::find(attached, end, observer);
+  if (found == end) return;
+  std::copy(found + 1, end, found);
+  --observers::count;
+}
