@@ -29,3 +29,11 @@ set(VDP_SCRIPT_SOURCES
   platform/script/script.cpp
   platform/script/parse.cpp
 )
+
+# The cycle instruments and the true cycle they are compared with (Boost.Odeint).
+set(VDP_INSTRUMENT_SOURCES
+  instruments/cycles.cpp
+  instruments/cycles_csv.cpp
+  instruments/reference_cycle.cpp
+  instruments/reference_solver.cpp
+)

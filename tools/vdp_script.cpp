@@ -1,6 +1,6 @@
 // vdp-script: runs the real program headless on a script of keyboard and mouse input.
 //
-//   vdp-script [--png FILE] [--trace FILE] [--log FILE] [--free-memory BYTES]
+//   vdp-script [--png FILE] [--trace FILE] [--log FILE] [--cycles FILE] [--free-memory BYTES]
 //              [--graphics-error CODE] [SCRIPT]
 #include <unistd.h>
 
@@ -11,11 +11,14 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/observer.h"
 #include "app/program.h"
 #include "app/trace.h"
+#include "instruments/cycles_csv.h"
 #include "platform/platform.h"
 #include "platform/png.h"
 #include "platform/script/script.h"
@@ -23,7 +26,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vdp-script [--png FILE] [--trace FILE] [--log FILE] [--free-memory BYTES] [--graphics-error CODE] [SCRIPT]";
+    "usage: vdp-script [--png FILE] [--trace FILE] [--log FILE] [--cycles FILE] [--free-memory BYTES] [--graphics-error CODE] [SCRIPT]";
 
 std::FILE* traceFile = nullptr;
 
@@ -50,16 +53,16 @@ struct Output {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Output png, traceOut, logOut;
+  Output png, traceOut, logOut, cyclesOut;
   script::Options options;
   const char* scriptPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (arg == "--png" || arg == "--trace" || arg == "--log") {
+    if (arg == "--png" || arg == "--trace" || arg == "--log" || arg == "--cycles") {
       const char* path = value();
       if (!path) return Fail(arg + " needs a FILE\n" + kUsage);
-      (arg == "--png" ? png : arg == "--trace" ? traceOut : logOut).path = path;
+      (arg == "--png" ? png : arg == "--trace" ? traceOut : arg == "--log" ? logOut : cyclesOut).path = path;
     } else if (arg == "--free-memory") {
       const char* text = value();
       long long bytes = 0;
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
   // Every output must be writable before anything runs. The picture is only checked here
   // (appending changes nothing), since it is not written when graphics never start.
   bool pngExisted = false;
-  for (Output* out : {&png, &traceOut, &logOut}) {
+  for (Output* out : {&png, &traceOut, &logOut, &cyclesOut}) {
     if (!out->path) continue;
     if (out == &png) pngExisted = access(out->path, F_OK) == 0;
     out->file = std::fopen(out->path, out == &png ? "ab" : "wb");
@@ -118,9 +121,12 @@ int main(int argc, char** argv) {
     std::setvbuf(traceFile, nullptr, _IOFBF, 1 << 20);
     AttachTrace(&kTraceToFile);
   }
+  std::optional<instruments::CyclesCsv> cycles;
+  if (cyclesOut.file) AttachObserver(cycles.emplace(cyclesOut.file).observer());
   std::vector<std::string> log;
   const script::Outcome outcome = script::Run(lines, options, RunProgram, logOut.file ? &log : nullptr);
   AttachTrace(nullptr);
+  if (cycles) DetachObserver(cycles->observer());
 
   int status = outcome.exitCode;
   if (png.file) {
@@ -137,6 +143,8 @@ int main(int argc, char** argv) {
     for (const std::string& line : log) std::fprintf(logOut.file, "%s\n", line.c_str());
     if (std::fclose(logOut.file) != 0) status = Fail(std::string("cannot write ") + logOut.path);
   }
+  if (cyclesOut.file && (!cycles->Flush() | (std::fclose(cyclesOut.file) != 0)))
+    status = Fail(std::string("cannot write ") + cyclesOut.path);
   if (traceOut.file && std::fclose(traceOut.file) != 0) status = Fail(std::string("cannot write ") + traceOut.path);
   return status;
 }

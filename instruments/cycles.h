@@ -1,0 +1,63 @@
+// The cycle instruments: an observer that follows the plotted orbit from its last restart.
+// It sums the accepted steps into t, finds each downward crossing of the section y = 0 by
+// cubic Hermite interpolation over the step that crosses it, and measures the cycle that
+// ends there: period, amplitude (x on the section is the orbit's extreme x, as dx/dt = y),
+// y range, number of steps, smallest and largest step.
+#pragma once
+
+#include <cstdint>
+
+#include "app/observer.h"
+#include "model/real.h"
+
+namespace instruments {
+
+struct Cycle {
+  Real period, amplitude;
+  Real yMin, yMax;
+  Real stepMin, stepMax;
+  std::uint64_t steps;
+};
+
+struct Crossing {
+  std::uint64_t orbit;  // trajectory starts, from 1
+  std::uint64_t cycle;  // crossings within the orbit, from 1
+  Real K, EpsilonX, EpsilonY;
+  Real t, x;
+  bool complete;  // from cycle 2 on: last describes the cycle that ends here
+  Cycle last;
+};
+
+// The instant and the x where the cubic Hermite interpolant of y over one step, from
+// (x0, y0) to (x1, y1) with the right-hand sides of the system at both ends, takes y = 0.
+// Needs y0 > 0 >= y1; the fraction of the step is found by bisection to full precision.
+struct SectionPoint {
+  Real fraction, x;
+};
+SectionPoint InterpolateSection(Real K, Real h, Real x0, Real y0, Real x1, Real y1);
+
+class CycleInstruments final : public Observer {
+ public:
+  void Restart(const ProgramState& s) override;
+  void Step(const ProgramState& s) override;
+
+  // Told of every crossing as it is found; null for none.
+  void (*onCrossing)(const Crossing& crossing, void* context) = nullptr;
+  void* context = nullptr;
+
+  std::uint64_t Orbit() const { return orbit_; }
+  std::uint64_t Cycles() const { return cycle_; }
+  Real Time() const { return t_; }
+  Real K() const { return K_; }
+  // The last crossing of this orbit; meaningful once Cycles() > 0.
+  const Crossing& LastCrossing() const { return last_; }
+
+ private:
+  std::uint64_t orbit_ = 0, cycle_ = 0;
+  Real t_ = 0, K_ = 0;
+  Real x_ = 0, y_ = 0;  // the point before the step
+  Cycle open_{};        // the cycle being drawn, since the last crossing
+  Crossing last_{};
+};
+
+}  // namespace instruments
