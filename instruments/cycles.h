@@ -47,15 +47,24 @@ class CycleInstruments final : public Observer {
 
   std::uint64_t Orbit() const { return orbit_; }
   std::uint64_t Cycles() const { return cycle_; }
-  Real Time() const { return t_; }
+  Real Time() const { return tBase_ + static_cast<Real>(runCount_) * runStep_; }
   Real K() const { return K_; }
   // The last crossing of this orbit; meaningful once Cycles() > 0.
   const Crossing& LastCrossing() const { return last_; }
 
  private:
   std::uint64_t orbit_ = 0, cycle_ = 0;
-  Real t_ = 0, K_ = 0;
+  void BeginCycle();
+  void NewRun(Real h);
+  void Cross(const ProgramState& s);
+
+  // t = tBase_ + runCount_·runStep_: the steps since the last change of size are counted, not
+  // summed one by one, which keeps 80-bit stores out of the step.
+  Real tBase_ = 0, runStep_ = 0;
+  std::uint64_t runCount_ = 0;
+  Real K_ = 0;
   Real x_ = 0, y_ = 0;  // the point before the step
+  bool rising_ = false; // y grew in that step
   Cycle open_{};        // the cycle being drawn, since the last crossing
   Crossing last_{};
 };
