@@ -36,4 +36,5 @@ set(VDP_INSTRUMENT_SOURCES
   instruments/cycles_csv.cpp
   instruments/reference_cycle.cpp
   instruments/reference_solver.cpp
+  instruments/strip.cpp
 )

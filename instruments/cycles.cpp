@@ -54,6 +54,7 @@ void CycleInstruments::BeginCycle() {
   tBase_ = Time();
   runStep_ = 0;
   runCount_ = 0;
+  stepsBefore_ += open_.steps;
   open_ = {};
   open_.stepMin = std::numeric_limits<Real>::infinity();
   open_.stepMax = 0;

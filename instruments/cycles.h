@@ -49,11 +49,13 @@ class CycleInstruments final : public Observer {
   std::uint64_t Cycles() const { return cycle_; }
   Real Time() const { return tBase_ + static_cast<Real>(runCount_) * runStep_; }
   Real K() const { return K_; }
+  // Accepted steps seen over all orbits.
+  std::uint64_t TotalSteps() const { return stepsBefore_ + open_.steps; }
   // The last crossing of this orbit; meaningful once Cycles() > 0.
   const Crossing& LastCrossing() const { return last_; }
 
  private:
-  std::uint64_t orbit_ = 0, cycle_ = 0;
+  std::uint64_t orbit_ = 0, cycle_ = 0, stepsBefore_ = 0;
   void BeginCycle();
   void NewRun(Real h);
   void Cross(const ProgramState& s);
