@@ -17,8 +17,9 @@ constexpr double kMinRate = 1;
 
 double rate = 0;
 bool paused = false;
-std::int64_t base = 0;    // the schedule: step n is due at base + n / rate
-std::uint64_t count = 0;
+std::int64_t base = 0;    // the schedule: step n (from 0) is due at base + n / rate
+std::uint64_t count = 0;  // steps counted since base
+std::int64_t due = 0;     // when the step counted last may go on
 bool fresh = true;        // the schedule starts at the next step
 
 void Update() {
@@ -26,7 +27,6 @@ void Update() {
   fresh = true;
 }
 
-std::int64_t Due() { return base + static_cast<std::int64_t>(static_cast<double>(count) * 1e9 / rate); }
 
 }  // namespace
 
@@ -62,14 +62,20 @@ void Resync(std::int64_t now) {
 std::int64_t Remaining(std::int64_t now) {
   if (paused) return kGather * 10;
   if (rate <= 0) return 0;
-  const std::int64_t wait = Due() - now;
+  const std::int64_t wait = due - now;
   return wait >= kGather ? wait : 0;
 }
 
 std::int64_t Step(std::int64_t now) {
   if (fresh) Resync(now);
+  if (rate > 0) {
+    due = base + static_cast<std::int64_t>(static_cast<double>(count) * 1e9 / rate);
+    if (now - due > kSlack) {
+      Resync(now);
+      due = now;
+    }
+  }
   ++count;
-  if (!paused && rate > 0 && now - Due() > kSlack) Resync(now);
   return Remaining(now);
 }
 

@@ -20,6 +20,7 @@
 #include <regex>
 #include <thread>
 
+#include "platform/font.h"
 #include "platform/sdl/tests/x11_session.h"
 
 namespace {
@@ -343,6 +344,63 @@ TEST_F(WindowTest, MouseClickSetsTheStartPoint) {
   const Image menu = SettledScreen([](const Image& shot) { return shot.At(0, 0) == kGreen; });
   constexpr Rect kStartPointLines{160, 190, 480, 207};
   EXPECT_TRUE(SameRegion(menu, ScriptPicture(dir_, pick + "run 1000\ntype s\n"), kStartPointLines));
+  Keys("Escape Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// The strip below the screen, read off the window: a line of text where the font puts it,
+// the pause control, and a click on the strip that the program never sees.
+TEST_F(WindowTest, StripShowsTheInstrumentsAndTakesItsOwnClicks) {
+  StartVdp();
+  SettledScreen(AxesShown);
+  // Strip pixel (x, y) of a 2x capture; text line n of the strip has its top at row 4 + 10n.
+  const auto stripPixel = [](const Image& shot, int x, int y) { return shot.At(2 * x, 2 * (480 + y)); };
+  // Whether line n starts with the text, drawn by the screen's font in that colour on black.
+  const auto shows = [&](const Image& shot, int line, const std::string& text, std::uint32_t color) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      for (int row = 0; row < 8; ++row) {
+        for (int col = 0; col < 8; ++col) {
+          const bool on = kFont8x8[static_cast<unsigned char>(text[i])][row] & (0x80 >> col);
+          if (stripPixel(shot, static_cast<int>(i) * 8 + col, 4 + 10 * line + row) != (on ? color : 0u)) return false;
+        }
+      }
+    }
+    return true;
+  };
+  const auto line = [&](const Image& shot, int n) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 4 + 10 * n; y < 12 + 10 * n; ++y)
+      for (int x = 0; x < 640; ++x) pixels.push_back(stripPixel(shot, x, y));
+    return pixels;
+  };
+  // The true cycle comes from a background computation: wait for it.
+  std::optional<Image> shot;
+  for (int tries = 0; tries < 50; ++tries) {
+    shot = Capture();
+    ASSERT_TRUE(shot);
+    if (shows(*shot, 1, "true cycle (K 2): T 7.62987448  A 2.019891385  off by +", 0x55FF55)) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(shows(*shot, 1, "true cycle (K 2): T 7.62987448  A 2.019891385  off by +", 0x55FF55));
+  EXPECT_TRUE(shows(*shot, 4, "any key: menu \xFA K X Y S Z E W in menu", 0x00AAAA));
+  EXPECT_TRUE(shows(*shot, 0, "t ", 0xFFFFFF));
+
+  // Pause (the control at strip columns 416..471 of line 3): t stands still until it runs on.
+  const std::string pause = "mousemove --window " + std::to_string(window_) + " 880 1036 click 1";
+  ASSERT_EQ(Xdotool(pause).status, 0);
+  std::this_thread::sleep_for(300ms);
+  const auto paused = line(*Capture(), 0);
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(line(*Capture(), 0), paused) << "t went on while paused";
+  ASSERT_EQ(Xdotool(pause).status, 0);
+  std::this_thread::sleep_for(400ms);
+  EXPECT_NE(line(*Capture(), 0), paused) << "t did not go on";
+
+  // A click on the strip starts no pick: a key then opens the menu at once.
+  ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " 100 1000 click 1").status, 0);
+  Keys("s");
+  const Image menu = SettledScreen([](const Image& shot) { return shot.At(0, 0) == kGreen; });
+  EXPECT_EQ(menu.At(0, 0), kGreen) << "the key did not open the menu";
   Keys("Escape Escape");
   EXPECT_EQ(ExitCode(), 0);
 }
