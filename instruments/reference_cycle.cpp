@@ -4,24 +4,33 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 namespace instruments {
 
 namespace {
 
 std::mutex mutex;
-std::map<Real, std::shared_future<ReferenceCycle>> cache;
+// Keyed by the bits of K: every K its own entry, NaN included.
+std::map<std::pair<std::uint16_t, std::uint64_t>, std::shared_future<ReferenceCycle>> cache;
 
 std::shared_future<ReferenceCycle> Request(Real K) {
+  const RealBits bits = BitsOf(K);
+  const std::pair key{bits.signExponent, bits.significand};
   std::lock_guard lock(mutex);
-  auto found = cache.find(K);
+  auto found = cache.find(key);
   if (found != cache.end()) return found->second;
   const double k = static_cast<double>(K);
-  // Values without a cycle are known at once; the others are computed on a thread of their own.
-  std::shared_future<ReferenceCycle> value =
-      (k > 0 && k <= kReferenceMaxK) ? std::async(std::launch::async, ComputeReferenceCycle, k).share()
-                                     : std::async(std::launch::deferred, ComputeReferenceCycle, k).share();
-  cache.emplace(K, value);
+  std::promise<ReferenceCycle> promise;
+  std::shared_future<ReferenceCycle> value = promise.get_future().share();
+  if (k > 0 && k <= kReferenceMaxK) {
+    // On a thread of its own, left to run: the program's exit does not wait for it.
+    std::thread([k, promise = std::move(promise)]() mutable { promise.set_value(ComputeReferenceCycle(k)); }).detach();
+  } else {
+    promise.set_value(ComputeReferenceCycle(k));  // no cycle: known at once
+  }
+  cache.emplace(key, value);
   return value;
 }
 
@@ -29,9 +38,7 @@ std::shared_future<ReferenceCycle> Request(Real K) {
 
 std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
   const auto value = Request(K);
-  if (value.wait_for(std::chrono::seconds(0)) == std::future_status::deferred ||
-      value.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-    return value.get();
+  if (value.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return value.get();
   return std::nullopt;
 }
 

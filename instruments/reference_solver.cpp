@@ -91,6 +91,10 @@ Return FirstReturn(double K, double x0) {
 
 ReferenceCycle ComputeReferenceCycle(double K) {
   ReferenceCycle cycle;
+  if (std::isnan(K)) {
+    cycle.absent = "K is not a number";
+    return cycle;
+  }
   if (!(K > 0)) {
     cycle.absent = "no attracting cycle for K <= 0";
     return cycle;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <numbers>
 #include <sstream>
 
@@ -113,7 +115,7 @@ TEST(ReferenceCycle, MatchesPublishedPeriodsAndAmplitudes) {
   // Shape at both ends: the small-K series and the large-K law.
   EXPECT_NEAR(instruments::ReferenceCycleFor(0.05L).period, 2 * std::numbers::pi * (1 + 0.05 * 0.05 / 16), 1e-5);
   EXPECT_NEAR(instruments::ReferenceCycleFor(100).period / 100, 3 - 2 * std::numbers::ln2, 0.03);
-  for (Real K : {0.0L, -1.0L, 100.5L}) {
+  for (Real K : {0.0L, -1.0L, 100.5L, std::numeric_limits<Real>::quiet_NaN()}) {
     const auto cycle = instruments::ReferenceCycleFor(K);
     EXPECT_FALSE(cycle.exists) << K;
     EXPECT_FALSE(cycle.absent.empty()) << K;
