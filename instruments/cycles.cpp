@@ -32,27 +32,31 @@ SectionPoint InterpolateSection(Real K, Real h, Real x0, Real y0, Real x1, Real 
   return {s, Hermite(s, x0, h * y0, x1, h * y1)};
 }
 
-namespace {
-
-// A copy of a Real by its bytes: the x87 store of an 80-bit value costs several times an
-// integer move, and the step is the main loop's hot path.
-// Only the 10 bytes the value has: a wider load from a value just stored by the x87 unit
-// would wait for the store instead of taking its bytes from it.
-inline void Copy(Real& to, const Real& from) {
-  std::uint64_t significand;
-  std::uint16_t signExponent;
-  std::memcpy(&significand, &from, 8);
-  std::memcpy(&signExponent, reinterpret_cast<const char*>(&from) + 8, 2);
-  std::memcpy(&to, &significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&to) + 8, &signExponent, 2);
+CycleInstruments::Word CycleInstruments::Load(const Real& value) {
+#if defined(VDP_SOFT_REAL)
+  const RealBits bits = BitsOf(value);
+  return {bits.significand, bits.signExponent};
+#else
+  // Two loads of exactly the bytes the x87 unit stored: a wider one would wait for the store.
+  Word w;
+  std::memcpy(&w.significand, &value, 8);
+  std::memcpy(&w.signExponent, reinterpret_cast<const char*>(&value) + 8, 2);
+  return w;
+#endif
 }
 
-}  // namespace
+Real CycleInstruments::Value(Word w) { return RealFromBits(w.signExponent, w.significand); }
+
+__int128 CycleInstruments::Key(Word w) {
+  const __int128 magnitude = static_cast<__int128>(w.signExponent & 0x7FFF) << 64 | w.significand;
+  return (w.signExponent & 0x8000) ? -magnitude : magnitude;
+}
 
 void CycleInstruments::BeginCycle() {
   // A new run starts with the next step, so that its size counts in this cycle's range.
   tBase_ = Time();
   runStep_ = 0;
+  runWord_ = {};
   runCount_ = 0;
   stepsBefore_ += open_.steps;
   open_ = {};
@@ -69,10 +73,12 @@ void CycleInstruments::Restart(const ProgramState& s) {
   cycle_ = 0;
   tBase_ = 0;
   runStep_ = 0;
+  runWord_ = {};
   runCount_ = 0;
   K_ = s.K;
-  x_ = s.X;
-  y_ = s.Y;
+  x_ = Load(s.X);
+  y_ = Load(s.Y);
+  yKey_ = Key(y_);
   BeginCycle();
   last_ = {};
   // The true cycle for this K is wanted soon: start it while the transient is drawn.
@@ -80,32 +86,34 @@ void CycleInstruments::Restart(const ProgramState& s) {
 }
 
 // Per step: t, the step range, and the y range from the turning points of y only (an extreme
-// of the cycle's points is a turning point or an end of the cycle), so that the stores of
-// 80-bit values stay few.
+// of the cycle's points is a turning point or an end of the cycle).
 void CycleInstruments::Step(const ProgramState& s) {
-  const Real h = s.Step;
-  if (h != runStep_) [[unlikely]]
-    NewRun(h);
+  const Word h = Load(s.Step);
+  if (h.significand != runWord_.significand || h.signExponent != runWord_.signExponent) [[unlikely]]
+    NewRun(s.Step);
   ++runCount_;
-  if (++open_.steps == 1) [[unlikely]] {
-    Copy(open_.yMin, s.Y);
-    Copy(open_.yMax, s.Y);
-  }
-  const bool rising = s.Y > y_;
+  const Word y = Load(s.Y);
+  const __int128 yKey = Key(y);
+  if (++open_.steps == 1) [[unlikely]]
+    open_.yMin = open_.yMax = s.Y;
+  const bool rising = yKey > yKey_;
   if (rising != rising_) [[unlikely]] {
-    if (rising && y_ < open_.yMin) Copy(open_.yMin, y_);
-    if (!rising && y_ > open_.yMax) Copy(open_.yMax, y_);
+    const Real turn = Value(y_);
+    if (rising && turn < open_.yMin) open_.yMin = turn;
+    if (!rising && turn > open_.yMax) open_.yMax = turn;
     rising_ = rising;
   }
-  if (y_ > 0 && s.Y <= 0) [[unlikely]]
+  if (yKey_ > 0 && yKey <= 0) [[unlikely]]
     Cross(s);
-  x_ = s.X;
-  y_ = s.Y;
+  x_ = Load(s.X);
+  y_ = y;
+  yKey_ = yKey;
 }
 
 void CycleInstruments::NewRun(Real h) {
   tBase_ = Time();
   runStep_ = h;
+  runWord_ = Load(h);
   runCount_ = 0;
   if (h < open_.stepMin) open_.stepMin = h;
   if (h > open_.stepMax) open_.stepMax = h;
@@ -115,7 +123,7 @@ void CycleInstruments::Cross(const ProgramState& s) {
   const Real h = s.Step;
   if (s.Y < open_.yMin) open_.yMin = s.Y;
   if (s.Y > open_.yMax) open_.yMax = s.Y;
-  const SectionPoint p = InterpolateSection(s.K, h, x_, y_, s.X, s.Y);
+  const SectionPoint p = InterpolateSection(s.K, h, Value(x_), Value(y_), s.X, s.Y);
   Crossing c{};
   c.orbit = orbit_;
   c.cycle = ++cycle_;

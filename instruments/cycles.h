@@ -60,13 +60,26 @@ class CycleInstruments final : public Observer {
   void NewRun(Real h);
   void Cross(const ProgramState& s);
 
+  // The hot part of the step works on the bits of the values with integer operations: on some
+  // processors an 80-bit load or store costs many times an integer one. A value's bits are
+  // its significand and its sign-and-exponent word; Key orders them as the values.
+  struct Word {
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+  };
+  static Word Load(const Real& value);
+  static Real Value(Word w);
+  static __int128 Key(Word w);
+
   // t = tBase_ + runCount_·runStep_: the steps since the last change of size are counted, not
-  // summed one by one, which keeps 80-bit stores out of the step.
+  // summed one by one.
   Real tBase_ = 0, runStep_ = 0;
+  Word runWord_{};
   std::uint64_t runCount_ = 0;
   Real K_ = 0;
-  Real x_ = 0, y_ = 0;  // the point before the step
-  bool rising_ = false; // y grew in that step
+  Word x_{}, y_{};       // the point before the step
+  __int128 yKey_ = 0;
+  bool rising_ = false;  // y grew in that step
   Cycle open_{};        // the cycle being drawn, since the last crossing
   Crossing last_{};
 };
