@@ -21,7 +21,7 @@ Real Hermite(Real s, Real a, Real da, Real b, Real db) {
 
 SectionPoint InterpolateSection(Real K, Real h, Real x0, Real y0, Real x1, Real y1) {
   const Real dy0 = h * Fy(K, x0, y0), dy1 = h * Fy(K, x1, y1);
-  // The cubic is positive at 0 and not positive at 1: keep a bracket of its first sign change.
+  // The cubic is positive at 0 and not positive at 1: bisect that bracket of a sign change.
   Real low = 0, high = 1;
   for (int i = 0; i < 80; ++i) {
     const Real mid = (low + high) / 2;
