@@ -2,23 +2,14 @@
 
 #include <algorithm>
 
-namespace {
-Observer* attached[kMaxObservers];
-}
-
 namespace observers {
 
 int count = 0;
-
-void Restart() {
-  for (int i = 0; i < count; ++i) attached[i]->Restart(state);
-}
-
-void Step() {
-  for (int i = 0; i < count; ++i) attached[i]->Step(state);
-}
+Observer* attached[kMaxObservers];
 
 }  // namespace observers
+
+using observers::attached;
 
 void AttachObserver(Observer* observer) {
   Observer** end = attached + observers::count;

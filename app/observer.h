@@ -21,8 +21,14 @@ constexpr int kMaxObservers = 4;
 void AttachObserver(Observer* observer);
 void DetachObserver(Observer* observer);
 
+// What the main loop calls; inline, so that an attached observer costs one indirect call.
 namespace observers {
 extern int count;
-void Restart();
-void Step();
+extern Observer* attached[kMaxObservers];
+inline void Restart() {
+  for (int i = 0; i < count; ++i) attached[i]->Restart(state);
+}
+inline void Step() {
+  for (int i = 0; i < count; ++i) attached[i]->Step(state);
+}
 }  // namespace observers
