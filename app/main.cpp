@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/pacing.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr const char* kHelp =
     "Explore the phase plane of the Van der Pol oscillator in a window.\n"
     "\n"
     "Options:\n"
+    "      --speed N  plot N accepted steps per second (default: as fast as the machine goes)\n"
     "  -h, --help     print this help and exit\n"
     "      --version  print the version and exit\n";
 
@@ -37,6 +39,13 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(arg, "--version") == 0) {
       std::puts("vdp " VDP_VERSION);
       return 0;
+    } else if (std::strcmp(arg, "--speed") == 0) {
+      double rate = 0;
+      if (i + 1 == argc || !pacing::ParseRate(argv[i + 1], rate)) {
+        return UsageError("--speed takes a number of steps per second from 1 to 1e9, not", i + 1 < argc ? argv[i + 1] : "");
+      }
+      pacing::SetRate(rate);
+      ++i;
     } else if (arg[0] == '-') {
       return UsageError("unknown option", arg);
     } else {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "app/trace.h"
+#include "app/observer.h"
 #include "display/axes.h"
 #include "display/panel.h"
 #include "interaction/menu.h"
@@ -13,8 +13,6 @@
 #include "model/integrator.h"
 #include "model/state.h"
 #include "platform/platform.h"
-
-const TraceSink* trace = nullptr;
 
 namespace {
 
@@ -58,10 +56,10 @@ inline bool NearestInt32(Real value, std::int32_t& out) {
   for (;;) {
     state.X = state.X0;
     state.Y = state.Y0;
-    if (trace) trace->restart(state.X0, state.Y0);
+    if (observers::count != 0) observers::Restart();
     for (;;) {
       IntegrateStep();
-      if (trace) trace->step(state.X, state.Y, state.Step);
+      if (observers::count != 0) observers::Step();
       PlotPoint(state.X, state.Y);
       if (MouseButtons() != 0) {
         PickStartPoint();

@@ -1,5 +1,5 @@
-// An observer of the trajectory: every restart and every accepted step. Null unless a runner
-// (vdp-script, the tests) attaches one.
+// The trace: an observer that hands every restart and every accepted step to a pair of
+// functions (vdp-script's --trace, the tests' recorder, the fuzz checks).
 #pragma once
 
 #include "model/real.h"
@@ -9,4 +9,5 @@ struct TraceSink {
   void (*step)(Real X, Real Y, Real Step);
 };
 
-extern const TraceSink* trace;
+// Attaches the sink as the trace, in place of any earlier one; null detaches it.
+void AttachTrace(const TraceSink* sink);

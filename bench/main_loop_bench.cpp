@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/observer.h"
 #include "app/program.h"
+#include "instruments/cycles.h"
 #include "model/integrator.h"
 #include "model/state.h"
 #include "platform/script/script.h"
@@ -14,7 +16,7 @@
 namespace {
 
 constexpr std::uint64_t kPasses = 1'000'000;
-double bareRate = 0, loopRate = 0;
+double bareRate = 0, loopRate = 0, instrumentsRate = 0;
 
 void BareRun() {
   state.K = 2;
@@ -45,27 +47,36 @@ void ScriptMainLoop(benchmark::State& bench) {
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * kPasses));
 }
 
-// Both in alternation, each timed on its own, so that a drift of the machine's speed during
-// the run (other load, clock changes) affects both rates alike: the ratio comes from here.
+// All three in alternation (the bare integrator, the main loop, the main loop with the cycle
+// instruments attached), each timed on its own, so that a drift of the machine's speed during
+// the run (other load, clock changes) affects the rates alike: the ratios come from here.
 void Alternating(benchmark::State& bench) {
   const auto lines = PlotScript();
   using Clock = std::chrono::steady_clock;
-  Clock::duration bare{}, loop{};
+  instruments::CycleInstruments meter;
+  Clock::duration bare{}, loop{}, instrumented{};
   for (auto _ : bench) {
     const auto t0 = Clock::now();
     BareRun();
     const auto t1 = Clock::now();
     script::Run(lines, {}, RunProgram, nullptr);
     const auto t2 = Clock::now();
+    AttachObserver(&meter);
+    script::Run(lines, {}, RunProgram, nullptr);
+    DetachObserver(&meter);
+    const auto t3 = Clock::now();
     bare += t1 - t0;
     loop += t2 - t1;
+    instrumented += t3 - t2;
   }
   const double steps = static_cast<double>(bench.iterations()) * kPasses;
   bareRate = steps / std::chrono::duration<double>(bare).count();
   loopRate = steps / std::chrono::duration<double>(loop).count();
   bench.counters["bare_per_s"] = bareRate;
   bench.counters["loop_per_s"] = loopRate;
+  instrumentsRate = steps / std::chrono::duration<double>(instrumented).count();
   bench.counters["ratio"] = loopRate / bareRate;
+  bench.counters["instruments_ratio"] = instrumentsRate / bareRate;
 }
 
 BENCHMARK(BareIntegrateStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -81,6 +92,7 @@ int main(int argc, char** argv) {
     std::printf("\nin alternating rounds of %llu steps each:\n", static_cast<unsigned long long>(kPasses));
     std::printf("bare IntegrateStep: %.0f calls/s\nvdp-script main loop: %.0f passes/s\nratio: %.3f\n", bareRate,
                 loopRate, loopRate / bareRate);
+    std::printf("with the cycle instruments: %.0f passes/s\nratio: %.3f\n", instrumentsRate, instrumentsRate / bareRate);
   }
   benchmark::Shutdown();
   return 0;

@@ -4,6 +4,8 @@
 # The logic: it calls only platform/platform.h.
 set(VDP_CORE_SOURCES
   app/program.cpp
+  app/observer.cpp
+  app/trace.cpp
   model/state.cpp
   model/integrator.cpp
   model/soft_real.cpp
@@ -23,10 +25,20 @@ set(VDP_PLATFORM_SOURCES
   platform/services.cpp
   platform/cp866.cpp
   platform/png.cpp
+  platform/pacing.cpp
 )
 
 # The scripted headless backend.
 set(VDP_SCRIPT_SOURCES
   platform/script/script.cpp
   platform/script/parse.cpp
+)
+
+# The cycle instruments and the true cycle they are compared with (Boost.Odeint).
+set(VDP_INSTRUMENT_SOURCES
+  instruments/cycles.cpp
+  instruments/cycles_csv.cpp
+  instruments/reference_cycle.cpp
+  instruments/reference_solver.cpp
+  instruments/strip.cpp
 )

@@ -185,9 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const script::Options options = DecodeOptions(in);
   const std::vector<script::Line> lines = DecodeLines(in);
 
-  trace = &kCheckSteps;
+  AttachTrace(&kCheckSteps);
   const script::Outcome outcome = script::Run(lines, options, RunProgram, nullptr);
-  trace = nullptr;
+  AttachTrace(nullptr);
 
   if (outcome.scriptEnded ? outcome.exitCode != 0
                           : outcome.exitCode != 0 && outcome.exitCode != 1 && outcome.exitCode != 255) {

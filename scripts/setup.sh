@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev console-setup-linux
+  libsdl2-dev libpng-dev zlib1g-dev console-setup-linux libboost-dev
 )
 test_packages=(
   libgtest-dev libbenchmark-dev libmpfr-dev

@@ -68,11 +68,11 @@ RunResult RunVdp(const std::string& text, const RunOptions& options) {
     return result;
   }
   recording = &result.trace;
-  trace = &kRecord;
+  AttachTrace(&kRecord);
   const script::Outcome outcome =
       script::Run(lines, {options.freeMemory, options.graphicsError}, RunProgram,
                   [&result](const std::string& line) { result.log.push_back(line); });
-  trace = nullptr;
+  AttachTrace(nullptr);
   recording = nullptr;
   result.exitCode = outcome.exitCode;
   result.scriptEnded = outcome.scriptEnded;

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/observer.h"
 #include "app/program.h"
 #include "app/trace.h"
+#include "instruments/cycles_csv.h"
 #include "platform/platform.h"
 #include "platform/png.h"
 #include "platform/script/script.h"
@@ -33,6 +35,7 @@ constexpr const char* kOptions =
     "      --png FILE             write the screen as it last stood as a PNG\n"
     "      --trace FILE           write each accepted step (X Y Step), a restart line first\n"
     "      --log FILE             write each visible event (texts, beep, exit code)\n"
+    "      --cycles FILE          write a CSV line at each cycle of the orbit, the true cycle beside it\n"
     "      --free-memory BYTES    the free memory the program sees (0..2147483647)\n"
     "      --graphics-error CODE  starting graphics fails with CODE (-32768..-1)\n"
     "  -h, --help                 print this help and exit\n"
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
     if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
   }
   outputs::Set files;
-  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr;
+  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr;
   struct OutputOption {
     const char* name;
     outputs::Mode mode;
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
       {"--png", outputs::Mode::Picture, &png},
       {"--trace", outputs::Mode::Replace, &traceOut},
       {"--log", outputs::Mode::Replace, &logOut},
+      {"--cycles", outputs::Mode::Replace, &cyclesOut},
   };
   script::Options options;
   const char* scriptPath = nullptr;
@@ -156,8 +160,10 @@ int main(int argc, char** argv) {
   if (traceOut) {
     traceFile = traceOut;
     std::setvbuf(traceOut->Stream(), nullptr, _IOFBF, 1 << 20);
-    trace = &kTraceToFile;
+    AttachTrace(&kTraceToFile);
   }
+  std::optional<instruments::CyclesCsv> cycles;
+  if (cyclesOut) AttachObserver(cycles.emplace(cyclesOut->Stream()).observer());
   std::function<void(const std::string&)> log;
   if (logOut) {
     std::setvbuf(logOut->Stream(), nullptr, _IOFBF, 1 << 16);
@@ -167,7 +173,11 @@ int main(int argc, char** argv) {
     };
   }
   const script::Outcome outcome = script::Run(lines, options, RunProgram, log);
-  trace = nullptr;
+  AttachTrace(nullptr);
+  if (cycles) {
+    DetachObserver(cycles->observer());
+    if (!cycles->Flush()) cyclesOut->NoteFailure();
+  }
 
   if (png && CurrentScreen().everStarted) {
     png->Rewrite();

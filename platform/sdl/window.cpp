@@ -20,6 +20,8 @@
 #include "platform/png.h"
 #include "platform/sdl/console.h"
 #include "platform/sdl/keymap.h"
+#include "platform/pacing.h"
+#include "platform/sdl/strip_view.h"
 #include "platform/sdl/x11_loss.h"
 
 namespace {
@@ -36,8 +38,10 @@ constexpr std::int64_t kPresentInterval = 12'000'000;  // ns between repaints wh
 constexpr int kWaitSliceMs = 10;                       // longest sleep in one wait for an event while a key is awaited
 constexpr int kIdleWaitMs = 4;                         // longest block in a poll while the mouse is awaited
 constexpr int kBandRows = 16;                          // screen rows gathered into one window update rectangle
-// Window rows below the screen; the window is never made smaller than the screen and these.
-constexpr int kBelowScreenRows = 0;
+// Window rows below the screen, scaled with it as one picture: the instrument strip. The
+// window is never made smaller than the screen and these.
+constexpr int kBelowScreenRows = stripview::kHeight;
+constexpr int kPictureHeight = ScreenHeight + kBelowScreenRows;
 
 std::int64_t CoarseNow() {
   timespec now{};
@@ -55,7 +59,7 @@ std::uint32_t shownRgb[16];
 bool repaintAll = true;
 SDL_Rect view{};
 int columnStart[ScreenWidth + 1];  // first window column of each screen column; [640] ends the last
-int rowStart[ScreenHeight + 1];
+int rowStart[kPictureHeight + 1];  // the screen's rows, then the strip's
 
 int countdown = kPollsPerClockCheck;
 std::int64_t lastPump = 0;
@@ -81,22 +85,24 @@ bool quitThrown = false;  // and the program was told, once
 
 void Layout() {
   const int w = surface->w, h = surface->h;
-  const int factor = std::min(w / ScreenWidth, h / ScreenHeight);
-  int vw = ScreenWidth * factor, vh = ScreenHeight * factor;
+  const int factor = std::min(w / ScreenWidth, h / kPictureHeight);
+  int vw = ScreenWidth * factor, vh = kPictureHeight * factor;
   if (factor < 1) {
-    // A window smaller than the screen: the largest size of the same proportions, still nearest.
-    if (w * ScreenHeight <= h * ScreenWidth) {
+    // A window smaller than the picture: the largest size of the same proportions, still nearest.
+    if (w * kPictureHeight <= h * ScreenWidth) {
       vw = w;
-      vh = w * ScreenHeight / ScreenWidth;
+      vh = w * kPictureHeight / ScreenWidth;
     } else {
       vh = h;
-      vw = h * ScreenWidth / ScreenHeight;
+      vw = h * ScreenWidth / kPictureHeight;
     }
   }
-  view = {(w - vw) / 2, (h - vh) / 2, vw, vh};
-  // Window column x shows screen column floor((x - view.x) * 640 / vw); likewise for rows.
-  for (int i = 0; i <= ScreenWidth; ++i) columnStart[i] = view.x + (i * vw + ScreenWidth - 1) / ScreenWidth;
-  for (int i = 0; i <= ScreenHeight; ++i) rowStart[i] = view.y + (i * vh + ScreenHeight - 1) / ScreenHeight;
+  const int left = (w - vw) / 2, top = (h - vh) / 2;
+  // Window column x shows picture column floor((x - left) * 640 / vw); likewise for rows.
+  for (int i = 0; i <= ScreenWidth; ++i) columnStart[i] = left + (i * vw + ScreenWidth - 1) / ScreenWidth;
+  for (int i = 0; i <= kPictureHeight; ++i) rowStart[i] = top + (i * vh + kPictureHeight - 1) / kPictureHeight;
+  view = {left, top, vw, rowStart[ScreenHeight] - top};
+  stripview::Layout(columnStart, rowStart[ScreenHeight], rowStart[kPictureHeight]);
 }
 
 // Paints screen columns first..last of one screen row into the window surface.
@@ -151,11 +157,13 @@ void Present() {
     for (int row = 0; row < ScreenHeight; ++row) PaintSpan(row, 0, ScreenWidth - 1, screen.pixels, mapped);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     std::memcpy(shown, screen.pixels, sizeof shown);
+    SDL_Rect strip;
+    stripview::Present(surface, true, strip);
     SDL_UpdateWindowSurface(window);
     return;
   }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  SDL_Rect rects[ScreenHeight / kBandRows];
+  SDL_Rect rects[ScreenHeight / kBandRows + 1];
   int count = 0;
   for (int band = 0; band < ScreenHeight; band += kBandRows) {
     int first = ScreenWidth, last = -1, top = -1, bottom = -1;
@@ -179,6 +187,7 @@ void Present() {
     if (rect.w > 0 && rect.h > 0) rects[count++] = rect;
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (stripview::Present(surface, false, rects[count])) ++count;
   if (count > 0) SDL_UpdateWindowSurfaceRects(window, rects, count);
 }
 
@@ -257,7 +266,7 @@ void SaveScreen() {
       std::fprintf(stderr, "vdp: cannot save the screen as %s: %s\n", name, std::strerror(errno));
       return;
     }
-    const bool written = WriteScreenPng(file);
+    const bool written = stripview::WritePicturePng(file);
     if (std::fclose(file) != 0 || !written) {
       std::fprintf(stderr, "vdp: cannot write %s\n", name);
       std::remove(name);
@@ -273,7 +282,43 @@ void Deliver(const keymap::Output& out) {
   if (out.printScreen) SaveScreen();
 }
 
+// The pointer and the clicks over the strip are the strip's; a button held since a press on the
+// screen stays the program's wherever it goes.
+std::uint16_t stripButtons = 0;
+
+bool StripTakes(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION: {
+      const int x = event.motion.x, y = event.motion.y;
+      const bool onScreen = x >= view.x && x < view.x + view.w && y >= view.y && y < view.y + view.h;
+      if (onScreen) {
+        stripview::PointerOnScreen(ToColumn(x), ToRow(y));
+      } else {
+        stripview::PointerOff();
+      }
+      return latest.buttons == 0 && stripview::Contains(y);
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      if (latest.buttons != 0 || !stripview::Contains(event.button.y)) return false;
+      stripButtons |= ButtonBit(event.button.button);
+      if (event.button.button == SDL_BUTTON_LEFT) stripview::Click(event.button.x, event.button.y);
+      return true;
+    case SDL_MOUSEBUTTONUP: {
+      const std::uint16_t bit = ButtonBit(event.button.button);
+      if (!(stripButtons & bit)) return false;
+      stripButtons &= ~bit;
+      return true;
+    }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) stripview::PointerOff();
+      return false;
+    default:
+      return false;
+  }
+}
+
 void HandleEvent(const SDL_Event& event) {
+  if (StripTakes(event)) return;
   keymap::Output out;
   switch (event.type) {
     case SDL_QUIT:
@@ -356,8 +401,33 @@ void Service() {
   if (now - lastPump < kPumpInterval) return;
   lastPump = now;
   PumpEvents();
-  if (repaintAll || (platform::screenChanged && now - lastPresent >= kPresentInterval)) Present();
+  // The strip changes without the screen (t, the speed): it is repainted at the same rate.
+  if (repaintAll || now - lastPresent >= kPresentInterval) Present();
   ThrowOnQuit();
+}
+
+// Keeps the plot's rate (--speed, the strip's controls): waits here, once per step, and goes
+// on at once when input for the program arrives.
+void Pace() {
+  std::int64_t wait = pacing::Step(CoarseNow());
+  while (wait > 0 && window) {
+    SDL_Event event;
+    const int ms = static_cast<int>(std::clamp<std::int64_t>(wait / 1'000'000, 1, kWaitSliceMs));
+    if (SDL_WaitEventTimeout(&event, ms)) {
+      HandleEvent(event);
+      PumpEvents();
+    }
+    const std::int64_t now = CoarseNow();
+    lastPump = now;
+    if (repaintAll || now - lastPresent >= kPresentInterval) Present();
+    ThrowOnQuit();
+    if (console::TakeBreak()) {
+      platform::NoteBreak();
+      return;
+    }
+    if (platform::KeyWaiting() || pendingCount != 0) return;
+    wait = pacing::Remaining(now);
+  }
 }
 
 // The drivers that SDL falls back to when it finds no display: they show nothing, so unless
@@ -393,7 +463,7 @@ int DesktopFactor() {
     usable.w = mode.w;
     usable.h = mode.h;
   }
-  return std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight));
+  return std::max(1, std::min(usable.w / ScreenWidth, usable.h / kPictureHeight));
 }
 
 }  // namespace
@@ -435,7 +505,7 @@ int OpenGraphics() {
   const bool onX11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
   const int factor = DesktopFactor();
   window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
-                            ScreenHeight * factor, SDL_WINDOW_RESIZABLE);
+                            kPictureHeight * factor, SDL_WINDOW_RESIZABLE);
   if (window) surface = SDL_GetWindowSurface(window);
   if (!window || !surface) {
     if (window) SDL_DestroyWindow(window);
@@ -459,12 +529,15 @@ int OpenGraphics() {
   translator = {};
   quitSeen = quitThrown = keysPolled = false;
   lastPump = lastPresent = 0;
+  stripButtons = 0;
+  stripview::Open();
   openedAt = std::chrono::steady_clock::now();
   return grOk;
 }
 
 void CloseGraphics() {
   if (!window) return;
+  stripview::Close();
   SDL_StopTextInput();
   SDL_CaptureMouse(SDL_FALSE);
   SDL_DestroyWindow(window);
@@ -475,6 +548,7 @@ void CloseGraphics() {
 }
 
 MouseState PollMouse() {
+  if (pacing::active) Pace();
   if (--countdown == 0) Service();
   if (pendingCount != 0) TakeMouseState();
   return mouse;
@@ -503,7 +577,7 @@ void WaitForKey() {
       PumpEvents();
     }
     SettleMouse();
-    if (repaintAll || platform::screenChanged) Present();
+    if (repaintAll || platform::screenChanged || CoarseNow() - lastPresent >= kPresentInterval) Present();
     ThrowOnQuit();
   }
   lastPump = CoarseNow();

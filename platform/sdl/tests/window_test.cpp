@@ -20,6 +20,7 @@
 #include <regex>
 #include <thread>
 
+#include "platform/font.h"
 #include "platform/sdl/tests/x11_session.h"
 
 namespace {
@@ -31,8 +32,11 @@ constexpr std::uint32_t kLightRed = 0xFF5555;
 constexpr std::uint32_t kGreen = 0x00AA00;
 constexpr std::uint32_t kRed = 0xAA0000;
 constexpr int kExtraPoints = 60;
-// On this desktop the largest whole factor that fits is 2: a 1280x960 window.
-constexpr int kDesktopWidth = 1400, kDesktopHeight = 1050;
+// The instrument strip below the screen: the window shows a 640x(480 + kStripHeight) picture.
+constexpr int kStripHeight = 56;
+constexpr int kPictureHeight = 480 + kStripHeight;
+// On this desktop the largest whole factor that fits is 2: a 1280x1072 window.
+constexpr int kDesktopWidth = 1400, kDesktopHeight = 1150;
 
 // For sanitizer builds: what the libraries under SDL keep is no leak of vdp's.
 const std::string kLeakCheck = "LSAN_OPTIONS=print_suppressions=0:suppressions=" VDP_LSAN_SUPPRESSIONS;
@@ -42,19 +46,21 @@ std::string MakeTempDir() {
   return mkdtemp(path.data()) ? path : "";
 }
 
-// The 640x480 screen shown in a window's contents: the screen scaled by a whole factor and
-// centred, black around it. Fails unless every screen pixel is a uniform block (no smoothing)
-// and the margins are black.
+// The 640x480 screen shown in a window's contents: the screen and the strip below it scaled by
+// a whole factor and centred, black around them. Fails unless every screen pixel is a uniform
+// block (no smoothing) and the margins are black.
 ::testing::AssertionResult ScreenOf(const Image& shot, Image& screen) {
-  const int factor = std::min(shot.width / 640, shot.height / 480);
+  const int factor = std::min(shot.width / 640, shot.height / kPictureHeight);
   if (factor < 1)
     return ::testing::AssertionFailure() << "window " << shot.width << "x" << shot.height << " is too small";
-  const int left = (shot.width - 640 * factor) / 2, top = (shot.height - 480 * factor) / 2;
+  const int left = (shot.width - 640 * factor) / 2, top = (shot.height - kPictureHeight * factor) / 2;
   screen = Image{640, 480, std::vector<std::uint32_t>(640 * 480)};
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
       const int sx = x - left, sy = y - top;
       const bool inside = sx >= 0 && sx < 640 * factor && sy >= 0 && sy < 480 * factor;
+      const bool strip = sx >= 0 && sx < 640 * factor && sy >= 480 * factor && sy < kPictureHeight * factor;
+      if (strip) continue;
       if (!inside) {
         if (shot.At(x, y) != 0)
           return ::testing::AssertionFailure() << "margin pixel (" << x << ", " << y << ") is not black";
@@ -146,7 +152,17 @@ bool SizesAre640x480(const Image& a, const Image& b) {
 }
 
 // The plot has started: the horizontal axis is on the screen.
-bool AxesShown(const Image& shot) { return shot.At(0, shot.height / 2) == 0x555555; }
+bool AxesShown(const Image& shot) {
+  Image screen;
+  return ScreenOf(shot, screen) && screen.At(0, 240) == 0x555555;
+}
+
+// The top 640x480 of a picture of the window: the screen without the strip.
+Image Top(const Image& picture) {
+  Image top{640, 480, std::vector<std::uint32_t>(640 * 480)};
+  if (picture.width == 640 && picture.height >= 480) std::copy_n(picture.rgb.begin(), 640 * 480, top.rgb.begin());
+  return top;
+}
 
 // vdp-script's picture at the end of a script.
 Image ScriptPicture(const std::string& dir, const std::string& script) {
@@ -196,16 +212,22 @@ class WindowTest : public ::testing::Test {
 
   std::optional<Image> Capture() { return client_->Capture(window_); }
 
-  // The window's contents once two captures 300 ms apart agree (at most 15 s), checked for
-  // scaling and margins and turned back into the 640x480 screen.
+  // The window's contents once two captures 300 ms apart show the same screen (at most 15 s;
+  // the strip's figures go on changing), checked for scaling and margins and turned back into
+  // the 640x480 screen.
   Image SettledScreen(const std::function<bool(const Image&)>& ready = nullptr) {
     std::optional<Image> before = Capture();
     const auto deadline = std::chrono::steady_clock::now() + 15s;
+    const auto screenOf = [](const std::optional<Image>& shot) {
+      Image screen;
+      if (shot) (void)ScreenOf(*shot, screen);
+      return screen.rgb;
+    };
     for (;;) {
       std::this_thread::sleep_for(300ms);
       std::optional<Image> now = Capture();
-      const bool settled =
-          before && now && before->width == now->width && before->height == now->height && before->rgb == now->rgb;
+      const bool settled = before && now && before->width == now->width && before->height == now->height &&
+                           !screenOf(now).empty() && screenOf(before) == screenOf(now);
       if ((settled && (!ready || ready(*now))) || std::chrono::steady_clock::now() > deadline) {
         EXPECT_TRUE(settled) << "the window did not settle";
         Image screen;
@@ -238,7 +260,7 @@ TEST_F(WindowTest, ShowsThePlotSavesItAndScalesToTheWindow) {
   const std::optional<Image> first = Capture();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->width, 1280);
-  EXPECT_EQ(first->height, 960);
+  EXPECT_EQ(first->height, 2 * kPictureHeight);
   const Image screen = SettledScreen(AxesShown);
   EXPECT_TRUE(SamePlot(screen, script));
 
@@ -267,9 +289,11 @@ TEST_F(WindowTest, ShowsThePlotSavesItAndScalesToTheWindow) {
   std::this_thread::sleep_for(200ms);
   for (const std::string& name : taken)
     EXPECT_EQ(fs::file_size(dir_ + "/" + name + ".png"), 0u) << name << " was overwritten";
+  // What the window shows: the screen and the strip below it.
   const std::optional<Image> picture = ReadPng(saved);
   ASSERT_TRUE(picture);
-  EXPECT_TRUE(SamePlot(*picture, script));
+  EXPECT_EQ(picture->height, kPictureHeight);
+  EXPECT_TRUE(SamePlot(Top(*picture), script));
 
   // A window of other proportions: the largest whole factor that fits (1), centred.
   ASSERT_EQ(Xdotool("windowsize --sync " + std::to_string(window_) + " 1000 600").status, 0);
@@ -324,6 +348,63 @@ TEST_F(WindowTest, MouseClickSetsTheStartPoint) {
   EXPECT_EQ(ExitCode(), 0);
 }
 
+// The strip below the screen, read off the window: a line of text where the font puts it,
+// the pause control, and a click on the strip that the program never sees.
+TEST_F(WindowTest, StripShowsTheInstrumentsAndTakesItsOwnClicks) {
+  StartVdp();
+  SettledScreen(AxesShown);
+  // Strip pixel (x, y) of a 2x capture; text line n of the strip has its top at row 4 + 10n.
+  const auto stripPixel = [](const Image& shot, int x, int y) { return shot.At(2 * x, 2 * (480 + y)); };
+  // Whether line n starts with the text, drawn by the screen's font in that colour on black.
+  const auto shows = [&](const Image& shot, int line, const std::string& text, std::uint32_t color) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      for (int row = 0; row < 8; ++row) {
+        for (int col = 0; col < 8; ++col) {
+          const bool on = kFont8x8[static_cast<unsigned char>(text[i])][row] & (0x80 >> col);
+          if (stripPixel(shot, static_cast<int>(i) * 8 + col, 4 + 10 * line + row) != (on ? color : 0u)) return false;
+        }
+      }
+    }
+    return true;
+  };
+  const auto line = [&](const Image& shot, int n) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 4 + 10 * n; y < 12 + 10 * n; ++y)
+      for (int x = 0; x < 640; ++x) pixels.push_back(stripPixel(shot, x, y));
+    return pixels;
+  };
+  // The true cycle comes from a background computation: wait for it.
+  std::optional<Image> shot;
+  for (int tries = 0; tries < 50; ++tries) {
+    shot = Capture();
+    ASSERT_TRUE(shot);
+    if (shows(*shot, 1, "true cycle (K 2): T 7.62987448  A 2.019891385  off by +", 0x55FF55)) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(shows(*shot, 1, "true cycle (K 2): T 7.62987448  A 2.019891385  off by +", 0x55FF55));
+  EXPECT_TRUE(shows(*shot, 4, "any key: menu \xFA K X Y S Z E W in menu", 0x00AAAA));
+  EXPECT_TRUE(shows(*shot, 0, "t ", 0xFFFFFF));
+
+  // Pause (the control at strip columns 416..471 of line 3): t stands still until it runs on.
+  const std::string pause = "mousemove --window " + std::to_string(window_) + " 880 1036 click 1";
+  ASSERT_EQ(Xdotool(pause).status, 0);
+  std::this_thread::sleep_for(300ms);
+  const auto paused = line(*Capture(), 0);
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(line(*Capture(), 0), paused) << "t went on while paused";
+  ASSERT_EQ(Xdotool(pause).status, 0);
+  std::this_thread::sleep_for(400ms);
+  EXPECT_NE(line(*Capture(), 0), paused) << "t did not go on";
+
+  // A click on the strip starts no pick: a key then opens the menu at once.
+  ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " 100 1000 click 1").status, 0);
+  Keys("s");
+  const Image menu = SettledScreen([](const Image& shot) { return shot.At(0, 0) == kGreen; });
+  EXPECT_EQ(menu.At(0, 0), kGreen) << "the key did not open the menu";
+  Keys("Escape Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
 // Every way to end vdp from outside the program's own keys, wherever it is waiting.
 TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
   struct Case {
@@ -360,12 +441,12 @@ TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
 }
 
 // What the window tells the window manager: its title in UTF-8, and that it is never to be
-// made smaller than the screen.
+// made smaller than the screen with the instrument strip (56 rows) below it.
 TEST_F(WindowTest, TellsTheWindowManagerItsTitleAndSmallestSize) {
   StartVdp();
   EXPECT_EQ(client_->Property(window_, "_NET_WM_NAME"), "UTF8_STRING vdp \xE2\x80\x94 Van der Pol phase plane");
   EXPECT_EQ(client_->Property(window_, "WM_NAME"), "STRING vdp - Van der Pol phase plane");
-  EXPECT_EQ(client_->MinimumSize(window_), std::make_pair(640, 480));
+  EXPECT_EQ(client_->MinimumSize(window_), std::make_pair(640, 480 + 56));
   Keys("Escape");
   EXPECT_EQ(ExitCode(), 0);
 }

@@ -1,0 +1,147 @@
+#include "instruments/cycles.h"
+
+#include <cstring>
+#include <limits>
+
+#include "instruments/reference_cycle.h"
+
+namespace instruments {
+
+namespace {
+
+Real Fy(Real K, Real x, Real y) { return K * y * (1 - x * x) - x; }
+
+// Cubic Hermite interpolant on [0, 1] from end values a, b and end slopes da, db (per unit s).
+Real Hermite(Real s, Real a, Real da, Real b, Real db) {
+  const Real s2 = s * s, s3 = s2 * s;
+  return (2 * s3 - 3 * s2 + 1) * a + (s3 - 2 * s2 + s) * da + (-2 * s3 + 3 * s2) * b + (s3 - s2) * db;
+}
+
+}  // namespace
+
+SectionPoint InterpolateSection(Real K, Real h, Real x0, Real y0, Real x1, Real y1) {
+  const Real dy0 = h * Fy(K, x0, y0), dy1 = h * Fy(K, x1, y1);
+  // The cubic is positive at 0 and not positive at 1: bisect that bracket of a sign change.
+  Real low = 0, high = 1;
+  for (int i = 0; i < 80; ++i) {
+    const Real mid = (low + high) / 2;
+    if (mid <= low || mid >= high) break;
+    (Hermite(mid, y0, dy0, y1, dy1) > 0 ? low : high) = mid;
+  }
+  const Real s = high;
+  return {s, Hermite(s, x0, h * y0, x1, h * y1)};
+}
+
+CycleInstruments::Word CycleInstruments::Load(const Real& value) {
+#if defined(VDP_SOFT_REAL)
+  const RealBits bits = BitsOf(value);
+  return {bits.significand, bits.signExponent};
+#else
+  // Two loads of exactly the bytes the x87 unit stored: a wider one would wait for the store.
+  Word w;
+  std::memcpy(&w.significand, &value, 8);
+  std::memcpy(&w.signExponent, reinterpret_cast<const char*>(&value) + 8, 2);
+  return w;
+#endif
+}
+
+Real CycleInstruments::Value(Word w) { return RealFromBits(w.signExponent, w.significand); }
+
+__int128 CycleInstruments::Key(Word w) {
+  const __int128 magnitude = static_cast<__int128>(w.signExponent & 0x7FFF) << 64 | w.significand;
+  return (w.signExponent & 0x8000) ? -magnitude : magnitude;
+}
+
+void CycleInstruments::BeginCycle() {
+  // A new run starts with the next step, so that its size counts in this cycle's range.
+  tBase_ = Time();
+  runStep_ = 0;
+  runWord_ = {};
+  runCount_ = 0;
+  stepsBefore_ += open_.steps;
+  open_ = {};
+  open_.stepMin = std::numeric_limits<Real>::infinity();
+  open_.stepMax = 0;
+  // Whatever the first step does, it marks no turning point at the point before it, which
+  // lies in the cycle before. (Taken as a maximum, that point would be harmless: it is not
+  // above 0, and a cycle that ends crossing downward has a point above 0.)
+  rising_ = true;
+}
+
+void CycleInstruments::Restart(const ProgramState& s) {
+  ++orbit_;
+  cycle_ = 0;
+  tBase_ = 0;
+  runStep_ = 0;
+  runWord_ = {};
+  runCount_ = 0;
+  K_ = s.K;
+  x_ = Load(s.X);
+  y_ = Load(s.Y);
+  yKey_ = Key(y_);
+  BeginCycle();
+  last_ = {};
+  // The true cycle for this K is wanted soon: start it while the transient is drawn.
+  PeekReferenceCycle(s.K);
+}
+
+// Per step: t, the step range, and the y range from the turning points of y only (an extreme
+// of the cycle's points is a turning point or an end of the cycle).
+void CycleInstruments::Step(const ProgramState& s) {
+  const Word h = Load(s.Step);
+  if (h.significand != runWord_.significand || h.signExponent != runWord_.signExponent) [[unlikely]]
+    NewRun(s.Step);
+  ++runCount_;
+  const Word y = Load(s.Y);
+  const __int128 yKey = Key(y);
+  if (++open_.steps == 1) [[unlikely]]
+    open_.yMin = open_.yMax = s.Y;
+  const bool rising = yKey > yKey_;
+  if (rising != rising_) [[unlikely]] {
+    const Real turn = Value(y_);
+    if (rising && turn < open_.yMin) open_.yMin = turn;
+    if (!rising && turn > open_.yMax) open_.yMax = turn;
+    rising_ = rising;
+  }
+  if (yKey_ > 0 && yKey <= 0) [[unlikely]]
+    Cross(s);
+  x_ = Load(s.X);
+  y_ = y;
+  yKey_ = yKey;
+}
+
+void CycleInstruments::NewRun(Real h) {
+  tBase_ = Time();
+  runStep_ = h;
+  runWord_ = Load(h);
+  runCount_ = 0;
+  if (h < open_.stepMin) open_.stepMin = h;
+  if (h > open_.stepMax) open_.stepMax = h;
+}
+
+void CycleInstruments::Cross(const ProgramState& s) {
+  const Real h = s.Step;
+  if (s.Y < open_.yMin) open_.yMin = s.Y;
+  if (s.Y > open_.yMax) open_.yMax = s.Y;
+  const SectionPoint p = InterpolateSection(s.K, h, Value(x_), Value(y_), s.X, s.Y);
+  Crossing c{};
+  c.orbit = orbit_;
+  c.cycle = ++cycle_;
+  c.K = s.K;
+  c.EpsilonX = s.EpsilonX;
+  c.EpsilonY = s.EpsilonY;
+  c.t = (Time() - h) + p.fraction * h;
+  c.x = p.x;
+  c.complete = c.cycle > 1;
+  if (c.complete) {
+    c.last = open_;
+    c.last.period = c.t - last_.t;
+    c.last.amplitude = c.x;
+  }
+  last_ = c;
+  // The next cycle starts with the step after this one.
+  BeginCycle();
+  if (onCrossing) onCrossing(c, context);
+}
+
+}  // namespace instruments

@@ -1,0 +1,87 @@
+// The cycle instruments: an observer that follows the plotted orbit from its last restart.
+// It sums the accepted steps into t, finds each downward crossing of the section y = 0 by
+// cubic Hermite interpolation over the step that crosses it, and measures the cycle that
+// ends there: period, amplitude (x on the section is the orbit's extreme x, as dx/dt = y),
+// y range, number of steps, smallest and largest step.
+#pragma once
+
+#include <cstdint>
+
+#include "app/observer.h"
+#include "model/real.h"
+
+namespace instruments {
+
+struct Cycle {
+  Real period, amplitude;
+  Real yMin, yMax;
+  Real stepMin, stepMax;
+  std::uint64_t steps;
+};
+
+struct Crossing {
+  std::uint64_t orbit;  // trajectory starts, from 1
+  std::uint64_t cycle;  // crossings within the orbit, from 1
+  Real K, EpsilonX, EpsilonY;
+  Real t, x;
+  bool complete;  // from cycle 2 on: last describes the cycle that ends here
+  Cycle last;
+};
+
+// The instant and the x where the cubic Hermite interpolant of y over one step, from
+// (x0, y0) to (x1, y1) with the right-hand sides of the system at both ends, takes y = 0.
+// Needs y0 > 0 >= y1; the fraction of the step is found by bisection to full precision.
+struct SectionPoint {
+  Real fraction, x;
+};
+SectionPoint InterpolateSection(Real K, Real h, Real x0, Real y0, Real x1, Real y1);
+
+class CycleInstruments final : public Observer {
+ public:
+  void Restart(const ProgramState& s) override;
+  void Step(const ProgramState& s) override;
+
+  // Told of every crossing as it is found; null for none.
+  void (*onCrossing)(const Crossing& crossing, void* context) = nullptr;
+  void* context = nullptr;
+
+  std::uint64_t Orbit() const { return orbit_; }
+  std::uint64_t Cycles() const { return cycle_; }
+  Real Time() const { return tBase_ + static_cast<Real>(runCount_) * runStep_; }
+  Real K() const { return K_; }
+  // Accepted steps seen over all orbits.
+  std::uint64_t TotalSteps() const { return stepsBefore_ + open_.steps; }
+  // The last crossing of this orbit; meaningful once Cycles() > 0.
+  const Crossing& LastCrossing() const { return last_; }
+
+ private:
+  std::uint64_t orbit_ = 0, cycle_ = 0, stepsBefore_ = 0;
+  void BeginCycle();
+  void NewRun(Real h);
+  void Cross(const ProgramState& s);
+
+  // The hot part of the step works on the bits of the values with integer operations: on some
+  // processors an 80-bit load or store costs many times an integer one. A value's bits are
+  // its significand and its sign-and-exponent word; Key orders them as the values.
+  struct Word {
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+  };
+  static Word Load(const Real& value);
+  static Real Value(Word w);
+  static __int128 Key(Word w);
+
+  // t = tBase_ + runCount_·runStep_: the steps since the last change of size are counted, not
+  // summed one by one.
+  Real tBase_ = 0, runStep_ = 0;
+  Word runWord_{};
+  std::uint64_t runCount_ = 0;
+  Real K_ = 0;
+  Word x_{}, y_{};       // the point before the step
+  __int128 yKey_ = 0;
+  bool rising_ = false;  // y grew in that step
+  Cycle open_{};        // the cycle being drawn, since the last crossing
+  Crossing last_{};
+};
+
+}  // namespace instruments

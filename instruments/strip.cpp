@@ -1,0 +1,141 @@
+#include "instruments/strip.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "instruments/reference_cycle.h"
+#include "model/state.h"
+#include "platform/font.h"
+
+namespace strip {
+
+namespace {
+
+constexpr std::uint8_t kBackground = 0;
+constexpr std::uint8_t kRule = 8;       // dark grey
+constexpr std::uint8_t kText = 7;       // light grey
+constexpr std::uint8_t kValue = 15;     // white
+constexpr std::uint8_t kTrue = 10;      // light green
+constexpr std::uint8_t kHelp = 3;       // cyan
+constexpr std::uint8_t kButton = 1;     // blue
+constexpr char kDot = '\xFA';           // the middle dot of code page 866
+
+constexpr int LineTop(int line) { return 4 + 10 * line; }
+
+// The controls: a fixed place on the speed line, in character columns.
+struct Button {
+  Control control;
+  int column, width;
+};
+constexpr int kSpeedLine = 3;
+constexpr Button kButtons[] = {{Control::Pause, 52, 7}, {Control::Halve, 61, 6}, {Control::Double, 69, 6}};
+
+void Text(std::uint8_t* pixels, int column, int line, const std::string& text, std::uint8_t color,
+          std::uint8_t background = kBackground) {
+  const int top = LineTop(line);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int left = (column + static_cast<int>(i)) * 8;
+    if (left + 8 > kWidth) return;
+    const unsigned char* glyph = kFont8x8[static_cast<unsigned char>(text[i])];
+    for (int row = 0; row < 8; ++row) {
+      std::uint8_t* out = pixels + (top + row) * kWidth + left;
+      for (int col = 0; col < 8; ++col) out[col] = (glyph[row] & (0x80 >> col)) ? color : background;
+    }
+  }
+}
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Number(double value) { return Format("%.7g", value); }
+
+std::string Rate(double value) { return value >= 1e5 ? Format("%.3g", value) : Format("%.0f", value); }
+
+}  // namespace
+
+instruments::CycleInstruments& Live() {
+  static instruments::CycleInstruments live;
+  return live;
+}
+
+void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Pointer& pointer,
+            const Speed& speed) {
+  std::memset(pixels, kBackground, kWidth * kHeight);
+  std::memset(pixels, kRule, kWidth);
+
+  // The plotted orbit since its last start.
+  const bool complete = live.Cycles() > 0 && live.LastCrossing().complete;
+  const instruments::Cycle& cycle = live.LastCrossing().last;
+  std::string line = "t " + Number(static_cast<double>(live.Time())) + "  cycles " + std::to_string(live.Cycles());
+  if (complete) {
+    line += "  T " + Number(static_cast<double>(cycle.period)) + "  A " + Number(static_cast<double>(cycle.amplitude)) +
+            "  y " + Format("%.5g", static_cast<double>(cycle.yMin)) + " .. " +
+            Format("%.5g", static_cast<double>(cycle.yMax));
+  } else {
+    line += "  T -  A -";
+  }
+  Text(pixels, 0, 0, line, kValue);
+
+  // The true cycle for this K, and how far the plotted one is off it.
+  const Real K = state.K;
+  line = "true cycle (K " + Number(static_cast<double>(K)) + "): ";
+  const auto reference = instruments::PeekReferenceCycle(K);
+  if (!reference) {
+    line += "computing...";
+  } else if (!reference->exists) {
+    line += "none, " + reference->absent;
+  } else {
+    line += "T " + Format("%.10g", reference->period) + "  A " + Format("%.10g", reference->amplitude);
+    if (complete && live.K() == K) {
+      line += "  off by " + Format("%+.1e", (static_cast<double>(cycle.period) - reference->period) / reference->period);
+    }
+  }
+  Text(pixels, 0, 1, line, kTrue);
+
+  // What the screen shows: the bounds as the panel gives them, and the point under the pointer.
+  line = "view |x| " + Number(static_cast<double>(320 / state.Sx)) + "  |y| " +
+         Number(static_cast<double>(240 / state.Sy));
+  if (pointer.over) {
+    const Real x = static_cast<Real>(pointer.column - 320) / state.Sx;
+    const Real y = static_cast<Real>(240 - pointer.row) / state.Sy;
+    line += "   pointer x " + Number(static_cast<double>(x)) + "  y " + Number(static_cast<double>(y));
+  }
+  Text(pixels, 0, 2, line, kText);
+
+  // The speed of the plot and its controls.
+  if (speed.target > 0) {
+    line = "speed " + Rate(speed.target) + " steps/s";
+  } else {
+    line = "speed: full";
+    if (speed.measured > 0) line += ", " + Rate(speed.measured) + " steps/s";
+  }
+  if (speed.paused) line += ", paused";
+  Text(pixels, 0, kSpeedLine, line, kText);
+  for (const Button& b : kButtons) {
+    const char* label = b.control == Control::Pause ? (speed.paused ? " run  " : " pause") : b.control == Control::Halve ? " 1/2 " : " x2  ";
+    std::string text = label;
+    text.resize(static_cast<std::size_t>(b.width), ' ');
+    Text(pixels, b.column, kSpeedLine, text, kValue, kButton);
+  }
+
+  const std::string dot = std::string(" ") + kDot + " ";
+  Text(pixels, 0, 4,
+       "any key: menu" + dot + "K X Y S Z E W in menu" + dot + "C clear" + dot + "Esc quit" + dot + "click: new start",
+       kHelp);
+}
+
+Control HitTest(int x, int y) {
+  const int top = LineTop(kSpeedLine) - 1;
+  if (y < top || y > top + 9) return Control::None;
+  for (const Button& b : kButtons) {
+    if (x >= b.column * 8 && x < (b.column + b.width) * 8) return b.control;
+  }
+  return Control::None;
+}
+
+}  // namespace strip

@@ -1,0 +1,40 @@
+// The instrument strip: what a window shows below the program's screen, drawn into a buffer of
+// its own (palette indices of the standard colours, the screen's 8x8 font), never into the
+// screen. It reads the cycle instruments, the true cycle and the program's state.
+#pragma once
+
+#include <cstdint>
+
+#include "instruments/cycles.h"
+
+namespace strip {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 56;
+
+// The plot's speed as the backend keeps it.
+struct Speed {
+  double target = 0;    // accepted steps per second; 0: as fast as the machine goes
+  double measured = 0;  // steps per second lately, 0 when not known
+  bool paused = false;
+};
+
+// The pointer over the program's screen, in screen pixels.
+struct Pointer {
+  bool over = false;
+  int column = 0, row = 0;
+};
+
+enum class Control { None, Pause, Halve, Double };
+
+// Draws the whole strip into pixels (kWidth * kHeight, row by row).
+void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Pointer& pointer,
+            const Speed& speed);
+
+// The control under strip pixel (x, y), if any.
+Control HitTest(int x, int y);
+
+// The instruments a window shows: attached to the main loop while the window is open.
+instruments::CycleInstruments& Live();
+
+}  // namespace strip
