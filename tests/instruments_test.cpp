@@ -40,8 +40,8 @@ TEST(CycleInstruments, CrossingsOfTheCircleAreInterpolatedNotSnappedToAPoint) {
   for (int i = 0; i < 300; ++i) {
     s.Step = 0.07L + 0.06L * ((i * 7) % 5) / 4;
     t += s.Step;
-    s.X = std::sin(t);
-    s.Y = std::cos(t);
+    s.X = std::sin(HostLongDouble(t));
+    s.Y = std::cos(HostLongDouble(t));
     meter.Step(s);
   }
   ASSERT_EQ(crossings.size(), 5u);
@@ -115,10 +115,10 @@ TEST(ReferenceCycle, MatchesPublishedPeriodsAndAmplitudes) {
   // Shape at both ends: the small-K series and the large-K law.
   EXPECT_NEAR(instruments::ReferenceCycleFor(0.05L).period, 2 * std::numbers::pi * (1 + 0.05 * 0.05 / 16), 1e-5);
   EXPECT_NEAR(instruments::ReferenceCycleFor(100).period / 100, 3 - 2 * std::numbers::ln2, 0.03);
-  for (Real K : {0.0L, -1.0L, 100.5L, std::numeric_limits<Real>::quiet_NaN()}) {
+  for (Real K : {Real(0.0L), Real(-1.0L), Real(100.5L), std::numeric_limits<Real>::quiet_NaN()}) {
     const auto cycle = instruments::ReferenceCycleFor(K);
-    EXPECT_FALSE(cycle.exists) << K;
-    EXPECT_FALSE(cycle.absent.empty()) << K;
+    EXPECT_FALSE(cycle.exists) << HostLongDouble(K);
+    EXPECT_FALSE(cycle.absent.empty()) << HostLongDouble(K);
   }
 }
 
