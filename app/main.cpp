@@ -7,8 +7,8 @@
 
 #include "app/program.h"
 #include "platform/backend.h"
-#include "platform/platform.h"
 #include "platform/pacing.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(arg, "--speed") == 0) {
       double rate = 0;
       if (i + 1 == argc || !pacing::ParseRate(argv[i + 1], rate)) {
-        return UsageError("--speed takes a number of steps per second from 1 to 1e9, not", i + 1 < argc ? argv[i + 1] : "");
+        return UsageError("--speed takes a number of steps per second from 1 to 1e9, not",
+                          i + 1 < argc ? argv[i + 1] : "");
       }
       pacing::SetRate(rate);
       ++i;

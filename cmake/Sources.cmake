@@ -26,6 +26,7 @@ set(VDP_PLATFORM_SOURCES
   platform/cp866.cpp
   platform/png.cpp
   platform/pacing.cpp
+  platform/mouse_queue.cpp
 )
 
 # The scripted headless backend.

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   const int scriptFd = fromStdin ? (stdinOpen ? STDIN_FILENO : -1) : open(scriptPath, O_RDONLY | O_CLOEXEC);
   if (scriptFd < 0) return Fail("cannot read " + scriptName + ": " + std::strerror(fromStdin ? EBADF : errno));
   std::optional<struct stat> scriptId;
-  if (struct stat id {}; fstat(scriptFd, &id) == 0 && S_ISREG(id.st_mode)) scriptId = id;
+  if (struct stat id{}; fstat(scriptFd, &id) == 0 && S_ISREG(id.st_mode)) scriptId = id;
   const std::optional<std::string> text = ReadAll(scriptFd);
   const int readError = errno;
   if (!fromStdin) close(scriptFd);

@@ -1,0 +1,39 @@
+#include "platform/sdl/screenshot.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace screenshot {
+
+void Save(bool (*write)(std::FILE* file)) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "vdp-%Y%m%d-%H%M%S", &local);
+  for (int n = 0; n < 1000; ++n) {
+    char name[48];
+    if (n == 0) {
+      std::snprintf(name, sizeof name, "%s.png", stamp);
+    } else {
+      std::snprintf(name, sizeof name, "%s-%d.png", stamp, n);
+    }
+    // Created here or not at all: an existing picture is never overwritten.
+    std::FILE* file = std::fopen(name, "wbx");
+    if (!file) {
+      if (errno == EEXIST) continue;
+      std::fprintf(stderr, "vdp: cannot save the screen as %s: %s\n", name, std::strerror(errno));
+      return;
+    }
+    const bool written = write(file);
+    if (std::fclose(file) != 0 || !written) {
+      std::fprintf(stderr, "vdp: cannot write %s\n", name);
+      std::remove(name);
+    }
+    return;
+  }
+  std::fprintf(stderr, "vdp: cannot save the screen: too many pictures named %s\n", stamp);
+}
+
+}  // namespace screenshot

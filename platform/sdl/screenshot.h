@@ -1,0 +1,13 @@
+// Print Screen in the window: the picture saved under a name of its own in the current directory.
+#pragma once
+
+#include <cstdio>
+
+namespace screenshot {
+
+// Saves a picture as vdp-YYYYMMDD-HHMMSS.png in the current directory, with -1, -2, ... before
+// the extension when a file of that name exists; write puts the PNG into the open file and says
+// whether it succeeded. A failure is said on standard error and leaves no file.
+void Save(bool (*write)(std::FILE* file));
+
+}  // namespace screenshot
