@@ -28,18 +28,6 @@ constexpr int kPointColor = 12;
   Halt(1);
 }
 
-void SetDefaults() {
-  state.Sx = 120;
-  state.Sy = 45;
-  state.X0 = 0;
-  state.Y0 = 0;
-  // 5e-14 and 0.0005 as the Reals nearest to them, by their bits on every build.
-  state.Step = RealFromBits(0x3FD2, 0xE12E13424BB40E13);
-  state.EpsilonX = RealFromBits(0x3FF4, 0x83126E978D4FDF3B);
-  state.EpsilonY = state.EpsilonX;
-  state.K = 2;
-}
-
 // N: the nearest integer, halves to even, when it fits a signed 32-bit value. The x87 store
 // of an integer rounds in the unit's rounding mode, which is to nearest with ties to even
 // throughout the program; a value it cannot hold (too large, infinite, NaN) comes out as the

@@ -25,9 +25,8 @@ struct Parameter {
 const Parameter kParameters[] = {{"K=2", 2, "2"}, {"K=5", 5, "5"}, {"K=0.1", 0.1L, "0.1"}};
 
 void BareRun(void (*step)(), Real K) {
+  SetDefaults();
   state.K = K;
-  state.EpsilonX = state.EpsilonY = 0.0005L;
-  state.Step = 5e-14L;
   state.X = state.Y = 0;
   for (std::uint64_t i = 0; i < kPasses; ++i) step();
   benchmark::DoNotOptimize(state.X);

@@ -19,9 +19,7 @@ constexpr std::uint64_t kPasses = 1'000'000;
 double bareRate = 0, loopRate = 0, instrumentsRate = 0;
 
 void BareRun() {
-  state.K = 2;
-  state.EpsilonX = state.EpsilonY = 0.0005L;
-  state.Step = 5e-14L;
+  SetDefaults();
   state.X = state.Y = 0;
   for (std::uint64_t i = 0; i < kPasses; ++i) IntegrateStep();
   benchmark::DoNotOptimize(state.X);

@@ -26,9 +26,7 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 double BarePassesPerSecond(std::uint64_t passes, void (*step)() = IntegrateStep) {
-  state.K = 2;
-  state.EpsilonX = state.EpsilonY = 0.0005L;
-  state.Step = 5e-14L;
+  SetDefaults();
   state.X = state.Y = 0;
   const Clock::time_point start = Clock::now();
   for (std::uint64_t i = 0; i < passes; ++i) step();

@@ -17,3 +17,7 @@ struct ProgramState {
 };
 
 extern ProgramState state;
+
+// The values the program starts with: the scales, the start point (0, 0), the first step, the
+// tolerances and K.
+void SetDefaults();

@@ -18,10 +18,7 @@ std::string Digits(Real value) {
 
 // The start-up state of the program, with the point at the origin.
 void StartUpState(Real x = 0, Real y = 0) {
-  state.K = 2;
-  state.EpsilonX = 0.0005L;
-  state.EpsilonY = 0.0005L;
-  state.Step = 5e-14L;
+  SetDefaults();
   state.X = x;
   state.Y = y;
 }

@@ -14,13 +14,7 @@
 namespace {
 
 void DefaultState() {
-  state.Sx = 120;
-  state.Sy = 45;
-  state.X0 = 0;
-  state.Y0 = 0;
-  state.EpsilonX = 0.0005L;
-  state.EpsilonY = 0.0005L;
-  state.K = 2;
+  SetDefaults();
   state.X = 0;
   state.Y = 0;
 }

@@ -38,9 +38,7 @@ TEST(StartUp, DrawsTheAxesAndPlotsEveryAcceptedPointFromTheOrigin) {
   EXPECT_EQ(BitsOf(run.trace[0].x), BitsOf(0.0L));
   EXPECT_EQ(BitsOf(run.trace[0].y), BitsOf(0.0L));
   // The first point is the integrator's first step from the start-up state, not the origin.
-  state.K = 2;
-  state.EpsilonX = state.EpsilonY = 0.0005L;
-  state.Step = 5e-14L;
+  SetDefaults();
   state.X = state.Y = 0;
   IntegrateStep();
   EXPECT_EQ(BitsOf(run.trace[1].x), BitsOf(state.X));
