@@ -5,3 +5,6 @@
 
 // Returns false when the image could not be written.
 bool WriteScreenPng(std::FILE* file);
+
+// Writes width x height pixels, three bytes (red, green, blue) each, row by row, as an RGB PNG.
+bool WriteRgbPng(std::FILE* file, const unsigned char* rgb, int width, int height);

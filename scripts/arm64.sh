@@ -4,7 +4,7 @@
 #    byte, on every script the test suite runs and on one long run;
 # 2. build-arm64/ (preset arm64, Debian's cross compiler and multiarch arm64 libraries) and its
 #    headless tests under qemu-aarch64; its vdp-script against build/vdp-script on a menu
-#    session, a pick and a 10^6-pass run.
+#    session, a pick and a 10^6-pass run; its Debian package, checked by lintian.
 # Installs what it needs (with sudo when not run as root); builds build/ first if it is missing.
 # JOBS sets the parallel build jobs (default: every processor).
 set -euo pipefail
@@ -62,3 +62,10 @@ printf 'run 20\nmouse 1 5 5\nmouse 0 5 5\nmouse 1 200 300\nmouse 0 200 300\nrun 
 printf 'run 1000000\n' >"$scripts/million.txt"
 scripts/compare-runs.sh build/vdp-script "qemu-aarch64 -L /usr/aarch64-linux-gnu build-arm64/vdp-script" \
   "$scripts/menu-session.txt" "$scripts/pick.txt" "$scripts/million.txt"
+
+echo "== arm64: the Debian package, its dependencies found from the arm64 binaries"
+rm -f build-arm64/vdp_*.deb
+(cd build-arm64 && cpack -G DEB >/dev/null)
+deb=$(echo build-arm64/vdp_*_arm64.deb)
+dpkg-deb --field "$deb" Package Version Architecture Depends
+lintian --fail-on error "$deb"

@@ -1,14 +1,13 @@
 #include "platform/sdl/strip_view.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "app/observer.h"
-#include "platform/platform.h"
 #include "platform/pacing.h"
+#include "platform/platform.h"
+#include "platform/png.h"
 
 namespace stripview {
 
@@ -148,14 +147,7 @@ bool WritePicturePng(std::FILE* file) {
     rgb[3 * i + 1] = static_cast<unsigned char>(color >> 8);
     rgb[3 * i + 2] = static_cast<unsigned char>(color);
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = ScreenWidth;
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  const bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return written && std::fflush(file) == 0;
+  return WriteRgbPng(file, rgb.data(), ScreenWidth, height);
 }
 
 }  // namespace stripview
