@@ -410,6 +410,87 @@ inline void FullStep(const Real& X, const Real& Y, const Real& h, const Real& K,
       : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
 }
 
+// The same for K = ±2^k, given as the double Kd: K·b is then exact, so (K·b)·r = b·(K·r), and
+// K·r leaves the critical chain twice. K·Y stays as it is (it is off the chain already).
+inline void FullStepPowerOfTwoK(const Real& X, const Real& Y, const Real& h, const double& Kd, Real& outX,
+                                Real& outY) {
+  __asm__ volatile(
+      "fldt %[h]\n\t"           // [h]
+      "fldt %[Y]\n\t"           // [y h]
+      "fld %%st(1)\n\t"         // [h' y h]
+      "fmuls %[kHalf]\n\t"      // h/2  [hh y h]
+      "fld %%st\n\t"            // [hh' hh y h]
+      "fadd %%st(2), %%st\n\t"  // h/2 + Y  [xu2 hh y h]
+      "fld %%st(3)\n\t"         // [h' xu2 hh y h]
+      "fmuls %[kFour]\n\t"      // 4h  [h4 xu2 hh y h]
+      "fmulp %%st, %%st(1)\n\t" // 4·k2 = 4·((h/2 + Y)·h)  [xk2x4 hh y h]
+      "fld %%st(2)\n\t"         // [y' xk2x4 hh y h]
+      "fmul %%st(4), %%st\n\t"  // k1 = Y·h  [xk1 xk2x4 hh y h]
+      "faddp %%st, %%st(1)\n\t" // 4·k2 + k1  [xs1 hh y h]
+      "fld %%st(2)\n\t"         // [y' xs1 hh y h]
+      "fadd %%st(4), %%st\n\t"  // Y + h  [xu3 xs1 hh y h]
+      "fmul %%st(4), %%st\n\t"  // k3 = (Y + h)·h  [xk3 xs1 hh y h]
+      "faddp %%st, %%st(1)\n\t" // (4·k2 + k1) + k3  [xs2 hh y h]
+      "fdivs %[kSix]\n\t"       // ((4·k2 + k1) + k3)/6  [xs hh y h]
+      "fldt %[X]\n\t"           // [x0 xs hh y h]
+      "faddp %%st, %%st(1)\n\t" // x = X + ((4·k2 + k1) + k3)/6  [nx hh y h]
+      "fld %%st(2)\n\t"         // [y' nx hh y h]
+      "fmull %[Kd]\n\t"         // K·Y  [p1 nx hh y h]
+      "fld %%st(1)\n\t"         // [nx' p1 nx hh y h]
+      "fmul %%st, %%st\n\t"     // x·x  [q1 p1 nx hh y h]
+      "fsubrs %[kOne]\n\t"      // 1 − x·x  [r1 p1 nx hh y h]
+      "fmulp %%st, %%st(1)\n\t" // (K·Y)·(1 − x·x)  [s1 nx hh y h]
+      "fld %%st(2)\n\t"         // [hh' s1 nx hh y h]
+      "fadd %%st(2), %%st\n\t"  // h/2 + x  [yu2 s1 nx hh y h]
+      "fld %%st(2)\n\t"         // [nx' yu2 s1 nx hh y h]
+      "fadd %%st(6), %%st\n\t"  // x + h  [yu3 yu2 s1 nx hh y h]
+      "fxch %%st(2)\n\t"        // [s1 yu2 yu3 nx hh y h]
+      "fsub %%st(3), %%st\n\t"  // RhsY(x, Y)  [f1 yu2 yu3 nx hh y h]
+      "fxch %%st(3)\n\t"        // [nx yu2 yu3 f1 hh y h]
+      "fstpt %[outX]\n\t"       // [yu2 yu3 f1 hh y h]
+      "fld %%st\n\t"            // [yu2' yu2 yu3 f1 hh y h]
+      "fmul %%st, %%st\n\t"     // (h/2 + x)²  [q2 yu2 yu3 f1 hh y h]
+      "fsubrs %[kOne]\n\t"      // 1 − (h/2 + x)²  [r2 yu2 yu3 f1 hh y h]
+      "fxch %%st(4)\n\t"        // [hh yu2 yu3 f1 r2 y h]
+      "fmul %%st(3), %%st\n\t"  // k1/2 = (RhsY(x, Y)·h)/2  [hk1 yu2 yu3 f1 r2 y h]
+      "fadd %%st(5), %%st\n\t"  // Y + k1/2  [yv2 yu2 yu3 f1 r2 y h]
+      "fxch %%st(3)\n\t"        // [f1 yu2 yu3 yv2 r2 y h]
+      "fmul %%st(6), %%st\n\t"  // k1 = RhsY(x, Y)·h  [yk1 yu2 yu3 yv2 r2 y h]
+      "fxch %%st(4)\n\t"        // [r2 yu2 yu3 yv2 yk1 y h]
+      "fmull %[Kd]\n\t"         // K·(1 − (h/2 + x)²)  [kr2 yu2 yu3 yv2 yk1 y h]
+      "fmulp %%st, %%st(3)\n\t" // (K·(Y + k1/2))·(1 − (h/2 + x)²) = (Y + k1/2)·(K·(1 − (h/2 + x)²))  [yu2 yu3 s2 yk1 y h]
+      "fxch %%st(2)\n\t"        // [s2 yu3 yu2 yk1 y h]
+      "fsub %%st(2), %%st\n\t"  // RhsY(h/2 + x, Y + k1/2)  [f2 yu3 yu2 yk1 y h]
+      "fstp %%st(2)\n\t"        // [yu3 f2 yk1 y h]
+      "fld %%st(4)\n\t"         // [h' yu3 f2 yk1 y h]
+      "fadd %%st, %%st\n\t"     // 2h  [h2 yu3 f2 yk1 y h]
+      "fmulp %%st, %%st(2)\n\t" // 2·k2 = 2·(RhsY(h/2 + x, Y + k1/2)·h)  [yu3 tk2 yk1 y h]
+      "fld %%st(3)\n\t"         // [y' yu3 tk2 yk1 y h]
+      "fsub %%st(3), %%st\n\t"  // Y − k1  [ym yu3 tk2 yk1 y h]
+      "fadd %%st(2), %%st\n\t"  // (Y − k1) + 2·k2  [yv3 yu3 tk2 yk1 y h]
+      "fld %%st(1)\n\t"         // [yu3' yv3 yu3 tk2 yk1 y h]
+      "fmul %%st, %%st\n\t"     // (x + h)²  [q3 yv3 yu3 tk2 yk1 y h]
+      "fsubrs %[kOne]\n\t"      // 1 − (x + h)²  [r3 yv3 yu3 tk2 yk1 y h]
+      "fmull %[Kd]\n\t"         // K·(1 − (x + h)²)  [kr3 yv3 yu3 tk2 yk1 y h]
+      "fxch %%st(3)\n\t"        // [tk2 yv3 yu3 kr3 yk1 y h]
+      "fmuls %[kTwo]\n\t"       // 4·k2 = 2·(2·k2)  [fk2 yv3 yu3 kr3 yk1 y h]
+      "faddp %%st, %%st(4)\n\t" // 4·k2 + k1  [yv3 yu3 kr3 ys1 y h]
+      "fmulp %%st, %%st(2)\n\t" // (K·((Y − k1) + 2·k2))·(1 − (x + h)²) = ((Y − k1) + 2·k2)·(K·(1 − (x + h)²))  [yu3 s3 ys1 y h]
+      "fxch %%st(1)\n\t"        // [s3 yu3 ys1 y h]
+      "fsub %%st(1), %%st\n\t"  // RhsY(x + h, (Y − k1) + 2·k2)  [f3 yu3 ys1 y h]
+      "fstp %%st(1)\n\t"        // [f3 ys1 y h]
+      "fmulp %%st, %%st(3)\n\t" // k3  [ys1 y yk3]
+      "faddp %%st, %%st(2)\n\t" // (4·k2 + k1) + k3  [y ys2]
+      "fxch %%st(1)\n\t"        // [ys2 y]
+      "fdivs %[kSix]\n\t"       // ((4·k2 + k1) + k3)/6  [ys y]
+      "faddp %%st, %%st(1)\n\t" // Y + ((4·k2 + k1) + k3)/6  [ny]
+      "fstpt %[outY]\n\t"       // []
+      : [outX] "=m"(outX), [outY] "=m"(outY)
+      : [X] "m"(X), [Y] "m"(Y), [h] "m"(h), [Kd] "m"(Kd), [kHalf] "m"(kHalf), [kOne] "m"(kOne),
+        [kTwo] "m"(kTwo), [kFour] "m"(kFour), [kSix] "m"(kSix)
+      : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+}
+
 // A Real's 10 bytes as an 8-byte and a 2-byte integer copy: a wider load of a value just
 // stored by the x87 cannot take it from the store buffer and waits for the store to retire.
 inline void CopyReal(Real& to, const Real& from) {
@@ -434,6 +515,27 @@ inline double ToDouble(const Real& v) {
   return d;
 }
 
+// K and the tolerances change only now and then: their doubles are kept with the bits they
+// came from, and a call compares the bits in place of converting again. All zero bits are
+// the double 0, so the empty cache is valid.
+struct Converted {
+  std::uint64_t significand;
+  std::uint16_t exponent;
+  double value;
+};
+Converted convertedK, convertedEpsilonX, convertedEpsilonY;
+
+inline double ToDouble(const Real& v, Converted& cache) {
+  std::uint64_t significand;
+  std::uint16_t exponent;
+  std::memcpy(&significand, &v, 8);
+  std::memcpy(&exponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
+  if (significand != cache.significand || exponent != cache.exponent) {
+    cache = {significand, exponent, ToDouble(v)};
+  }
+  return cache.value;
+}
+
 // The fast step's body, compiled once for every x86-64 and once with AVX2 (which makes each
 // Quad operation one instruction instead of two).
 __attribute__((always_inline)) inline void FastBody() {
@@ -441,8 +543,12 @@ __attribute__((always_inline)) inline void FastBody() {
                          Positive(&state.EpsilonX) && Positive(&state.EpsilonY));
   const Input x = In(ToDouble(state.X));
   const Input y = In(ToDouble(state.Y));
-  const Input k = In(ToDouble(state.K));
-  const Pair eps = {ToDouble(state.EpsilonX), ToDouble(state.EpsilonY)};
+  const double kd = ToDouble(state.K, convertedK);
+  const Input k = In(kd);
+  std::uint64_t kSignificand;
+  std::memcpy(&kSignificand, &state.K, 8);
+  const bool kPowerOfTwo = kSignificand == 1ull << 63;
+  const Pair eps = {ToDouble(state.EpsilonX, convertedEpsilonX), ToDouble(state.EpsilonY, convertedEpsilonY)};
   double hd = ToDouble(state.Step);
   // The entry X and Y, kept for a fallback or a second accepted step.
   Point entry;
@@ -451,7 +557,10 @@ __attribute__((always_inline)) inline void FastBody() {
   // The accepted step with the entry Step goes into the state at once: the next call reads it
   // from there with no copy on the way. It and the first trial are independent, and run side
   // by side.
-  FullStep(state.X, state.Y, state.Step, state.K, state.X, state.Y);
+  if (kPowerOfTwo)
+    FullStepPowerOfTwoK(state.X, state.Y, state.Step, kd, state.X, state.Y);
+  else
+    FullStep(state.X, state.Y, state.Step, state.K, state.X, state.Y);
   const Pair epsHi = eps * kUp, epsLo = eps * kDown;
   unsigned d = Judge(x, y, k, hd, epsHi, epsLo);
   auto fallBack = [&](unsigned long long& count) {
@@ -491,7 +600,10 @@ __attribute__((always_inline)) inline void FastBody() {
   if (d & kDouble) h = h * 2;
   // A halving and a doubling in one call cancel: the step already made stands.
   if (h != state.Step) {
-    FullStep(entry.X, entry.Y, h, state.K, state.X, state.Y);
+    if (kPowerOfTwo)
+      FullStepPowerOfTwoK(entry.X, entry.Y, h, kd, state.X, state.Y);
+    else
+      FullStep(entry.X, entry.Y, h, state.K, state.X, state.Y);
     state.Step = h;
   }
 }
