@@ -4,9 +4,11 @@
 // trial runs in double precision, each value travelling with a bound on its magnitude, and a
 // decision is taken only when the bound proves that the 80-bit trial takes the same one.
 // Otherwise, and whenever a guard fails, the call is left to PlainIntegrateStep from the
-// untouched state. The accepted step runs in 80 bits with the entry Step while the trial
-// decides (the two are independent), and again only if Step changed. The trial's half-steps
-// A and B share one four-lane vector; an AVX2 build is chosen at run time where it exists.
+// entry state. The accepted step runs in 80 bits with the entry Step while the trial decides
+// (the two are independent), as x87 code that keeps every value on the register stack, and
+// writes X and Y at once; they are put back for a fallback, and the step is made again only
+// if Step changed. The trial's half-steps A and B share one four-lane vector; an AVX2 build is
+// chosen at run time where it exists.
 //
 // Why the bound holds
 // -------------------
@@ -315,9 +317,11 @@ __attribute__((always_inline)) inline unsigned Judge(Input x, Input y, Input k, 
 // Four power-of-two scalings are moved off the critical chain, exactly: 4·(u·h) = u·(4h),
 // (f·h)/2 = f·(h/2), 2·(f·h) = f·(2h) and 4·(f·h) = 2·(f·(2h)). Rounding commutes with a
 // scaling by 2^k unless a value leaves the normal range without being exact. With the guarded
-// inputs (0, or magnitudes in [2^-kMinExponent, 2^kMaxExponent]), each product so moved is a
-// multiple of a quantum above 2^-7600 (the quantum argument above, here at most four products
-// deep) and below 2^12000: it is either exact or a normal rounding, and never overflows.
+// inputs (0, or magnitudes in [2^-kMinExponent, 2^kMaxExponent]) the quantum argument above
+// gives every product so moved a quantum of at least 2^-14088 (f·h of k2, the deepest; f·h of
+// k1 2^-7575, u·h of x 2^-2127) and a magnitude below 2^13030: each is exact or a normal
+// rounding, with or without its scaling, and none overflows. The same holds for K·b with
+// K = ±2^k below (quantum at least 2^-15087, magnitude below 2^14030).
 struct Point {
   Real X, Y;
 };
