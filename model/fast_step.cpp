@@ -4,9 +4,11 @@
 // trial runs in double precision, each value travelling with a bound on its magnitude, and a
 // decision is taken only when the bound proves that the 80-bit trial takes the same one.
 // Otherwise, and whenever a guard fails, the call is left to PlainIntegrateStep from the
-// untouched state. The accepted step runs in 80 bits with the entry Step while the trial
-// decides (the two are independent), and again only if Step changed. The trial's half-steps
-// A and B share one four-lane vector; an AVX2 build is chosen at run time where it exists.
+// entry state. The accepted step runs in 80 bits with the entry Step while the trial decides
+// (the two are independent), as x87 code that keeps every value on the register stack, and
+// writes X and Y at once; they are put back for a fallback, and the step is made again only
+// if Step changed. The trial's half-steps A and B share one four-lane vector; an AVX2 build is
+// chosen at run time where it exists.
 //
 // Why the bound holds
 // -------------------
@@ -307,58 +309,201 @@ __attribute__((always_inline)) inline unsigned Judge(Input x, Input y, Input k, 
   return ok ? bits : 0;
 }
 
-// The 80-bit accepted step, one rounded operation a line, in the plain step's grouping.
+// The 80-bit accepted step, in the plain step's grouping, as x87 code that keeps every value
+// on the register stack: copies by fld, reordering by fxch, the constants as float operands.
+// Each arithmetic line names the operation it rounds; the stack after it follows, top first
+// (v' is a copy of v about to be overwritten). x is the new X, the u of the y step.
+//
+// Four power-of-two scalings are moved off the critical chain, exactly: 4·(u·h) = u·(4h),
+// (f·h)/2 = f·(h/2), 2·(f·h) = f·(2h) and 4·(f·h) = 2·(f·(2h)). Rounding commutes with a
+// scaling by 2^k unless a value leaves the normal range without being exact. With the guarded
+// inputs (0, or magnitudes in [2^-kMinExponent, 2^kMaxExponent]) the quantum argument above
+// gives every product so moved a quantum of at least 2^-14088 (f·h of k2, the deepest; f·h of
+// k1 2^-7575, u·h of x 2^-2127) and a magnitude below 2^13030: each is exact or a normal
+// rounding, with or without its scaling, and none overflows. The same holds for K·b with
+// K = ±2^k below (quantum at least 2^-15087, magnitude below 2^14030).
 struct Point {
   Real X, Y;
 };
 
-inline Point FullStep(Real X, Real Y, Real h, Real K) {
-  // x: k1 = Y·h; k2 = (h/2 + Y)·h; k3 = (Y + h)·h; X + ((4·k2 + k1) + k3)/6
-  const Real halfH = h / 2;
-  const Real xk1 = Y * h;
-  const Real xu2 = halfH + Y;
-  const Real xk2 = xu2 * h;
-  const Real xu3 = Y + h;
-  const Real xk3 = xu3 * h;
-  Real xs = 4 * xk2;
-  xs = xs + xk1;
-  xs = xs + xk3;
-  xs = xs / 6;
-  const Real newX = X + xs;
-  // y, from the new x: k1 = RhsY(x, Y)·h; k2 = RhsY(h/2 + x, Y + k1/2)·h;
-  // k3 = RhsY(x + h, (Y − k1) + 2·k2)·h; Y + ((4·k2 + k1) + k3)/6,
-  // RhsY(a, b) = ((K·b)·(1 − a·a)) − a
-  const Real x = newX;
-  Real p = K * Y;
-  Real q = x * x;
-  Real r = 1 - q;
-  Real s = p * r;
-  Real f = s - x;
-  const Real yk1 = f * h;
-  const Real yu2 = halfH + x;
-  const Real halfK1 = yk1 / 2;
-  const Real yv2 = Y + halfK1;
-  p = K * yv2;
-  q = yu2 * yu2;
-  r = 1 - q;
-  s = p * r;
-  f = s - yu2;
-  const Real yk2 = f * h;
-  const Real yu3 = x + h;
-  const Real yMinusK1 = Y - yk1;
-  const Real twoK2 = 2 * yk2;
-  const Real yv3 = yMinusK1 + twoK2;
-  p = K * yv3;
-  q = yu3 * yu3;
-  r = 1 - q;
-  s = p * r;
-  f = s - yu3;
-  const Real yk3 = f * h;
-  Real ys = 4 * yk2;
-  ys = ys + yk1;
-  ys = ys + yk3;
-  ys = ys / 6;
-  return {newX, Y + ys};
+const float kHalf = 0.5f, kOne = 1.0f, kTwo = 2.0f, kFour = 4.0f, kSix = 6.0f;
+
+// x: k1 = Y·h; k2 = (h/2 + Y)·h; k3 = (Y + h)·h; x = X + ((4·k2 + k1) + k3)/6.
+// y, from x: k1 = RhsY(x, Y)·h; k2 = RhsY(h/2 + x, Y + k1/2)·h;
+// k3 = RhsY(x + h, (Y − k1) + 2·k2)·h; Y + ((4·k2 + k1) + k3)/6, with
+// RhsY(a, b) = ((K·b)·(1 − a·a)) − a.
+// Reads X, Y, h and K, then writes outX and outY (which may be X and Y).
+inline void FullStep(const Real& X, const Real& Y, const Real& h, const Real& K, Real& outX, Real& outY) {
+  __asm__ volatile(
+      "fldt %[h]\n\t"           // [h]
+      "fldt %[Y]\n\t"           // [y h]
+      "fld %%st(1)\n\t"         // [h' y h]
+      "fmuls %[kHalf]\n\t"      // h/2  [hh y h]
+      "fld %%st\n\t"            // [hh' hh y h]
+      "fadd %%st(2), %%st\n\t"  // h/2 + Y  [xu2 hh y h]
+      "fld %%st(3)\n\t"         // [h' xu2 hh y h]
+      "fmuls %[kFour]\n\t"      // 4h  [h4 xu2 hh y h]
+      "fmulp %%st, %%st(1)\n\t" // 4·k2 = 4·((h/2 + Y)·h)  [xk2x4 hh y h]
+      "fld %%st(2)\n\t"         // [y' xk2x4 hh y h]
+      "fmul %%st(4), %%st\n\t"  // k1 = Y·h  [xk1 xk2x4 hh y h]
+      "faddp %%st, %%st(1)\n\t" // 4·k2 + k1  [xs1 hh y h]
+      "fld %%st(2)\n\t"         // [y' xs1 hh y h]
+      "fadd %%st(4), %%st\n\t"  // Y + h  [xu3 xs1 hh y h]
+      "fmul %%st(4), %%st\n\t"  // k3 = (Y + h)·h  [xk3 xs1 hh y h]
+      "faddp %%st, %%st(1)\n\t" // (4·k2 + k1) + k3  [xs2 hh y h]
+      "fdivs %[kSix]\n\t"       // ((4·k2 + k1) + k3)/6  [xs hh y h]
+      "fldt %[X]\n\t"           // [x0 xs hh y h]
+      "faddp %%st, %%st(1)\n\t" // x = X + ((4·k2 + k1) + k3)/6  [nx hh y h]
+      "fldt %[K]\n\t"           // [k nx hh y h]
+      "fld %%st\n\t"            // [k' k nx hh y h]
+      "fmul %%st(4), %%st\n\t"  // K·Y  [p1 k nx hh y h]
+      "fld %%st(2)\n\t"         // [nx' p1 k nx hh y h]
+      "fmul %%st, %%st\n\t"     // x·x  [q1 p1 k nx hh y h]
+      "fsubrs %[kOne]\n\t"      // 1 − x·x  [r1 p1 k nx hh y h]
+      "fmulp %%st, %%st(1)\n\t" // (K·Y)·(1 − x·x)  [s1 k nx hh y h]
+      "fld %%st(3)\n\t"         // [hh' s1 k nx hh y h]
+      "fadd %%st(3), %%st\n\t"  // h/2 + x  [yu2 s1 k nx hh y h]
+      "fld %%st(3)\n\t"         // [nx' yu2 s1 k nx hh y h]
+      "fadd %%st(7), %%st\n\t"  // x + h  [yu3 yu2 s1 k nx hh y h]
+      "fxch %%st(2)\n\t"        // [s1 yu2 yu3 k nx hh y h]
+      "fsub %%st(4), %%st\n\t"  // RhsY(x, Y)  [f1 yu2 yu3 k nx hh y h]
+      "fxch %%st(4)\n\t"        // [nx yu2 yu3 k f1 hh y h]
+      "fstpt %[outX]\n\t"       // [yu2 yu3 k f1 hh y h]
+      "fld %%st\n\t"            // [yu2' yu2 yu3 k f1 hh y h]
+      "fmul %%st, %%st\n\t"     // (h/2 + x)²  [q2 yu2 yu3 k f1 hh y h]
+      "fsubrs %[kOne]\n\t"      // 1 − (h/2 + x)²  [r2 yu2 yu3 k f1 hh y h]
+      "fxch %%st(5)\n\t"        // [hh yu2 yu3 k f1 r2 y h]
+      "fmul %%st(4), %%st\n\t"  // k1/2 = (RhsY(x, Y)·h)/2  [hk1 yu2 yu3 k f1 r2 y h]
+      "fadd %%st(6), %%st\n\t"  // Y + k1/2  [yv2 yu2 yu3 k f1 r2 y h]
+      "fxch %%st(4)\n\t"        // [f1 yu2 yu3 k yv2 r2 y h]
+      "fmul %%st(7), %%st\n\t"  // k1 = RhsY(x, Y)·h  [yk1 yu2 yu3 k yv2 r2 y h]
+      "fxch %%st(4)\n\t"        // [yv2 yu2 yu3 k yk1 r2 y h]
+      "fmul %%st(3), %%st\n\t"  // K·(Y + k1/2)  [p2 yu2 yu3 k yk1 r2 y h]
+      "fmulp %%st, %%st(5)\n\t" // (K·(Y + k1/2))·(1 − (h/2 + x)²)  [yu2 yu3 k yk1 s2 y h]
+      "fxch %%st(4)\n\t"        // [s2 yu3 k yk1 yu2 y h]
+      "fsub %%st(4), %%st\n\t"  // RhsY(h/2 + x, Y + k1/2)  [f2 yu3 k yk1 yu2 y h]
+      "fstp %%st(4)\n\t"        // [yu3 k yk1 f2 y h]
+      "fld %%st(5)\n\t"         // [h' yu3 k yk1 f2 y h]
+      "fadd %%st, %%st\n\t"     // 2h  [h2 yu3 k yk1 f2 y h]
+      "fmulp %%st, %%st(4)\n\t" // 2·k2 = 2·(RhsY(h/2 + x, Y + k1/2)·h)  [yu3 k yk1 tk2 y h]
+      "fld %%st(4)\n\t"         // [y' yu3 k yk1 tk2 y h]
+      "fsub %%st(3), %%st\n\t"  // Y − k1  [ym yu3 k yk1 tk2 y h]
+      "fadd %%st(4), %%st\n\t"  // (Y − k1) + 2·k2  [yv3 yu3 k yk1 tk2 y h]
+      "fld %%st(1)\n\t"         // [yu3' yv3 yu3 k yk1 tk2 y h]
+      "fmul %%st, %%st\n\t"     // (x + h)²  [q3 yv3 yu3 k yk1 tk2 y h]
+      "fsubrs %[kOne]\n\t"      // 1 − (x + h)²  [r3 yv3 yu3 k yk1 tk2 y h]
+      "fxch %%st(3)\n\t"        // [k yv3 yu3 r3 yk1 tk2 y h]
+      "fmulp %%st, %%st(1)\n\t" // K·((Y − k1) + 2·k2)  [p3 yu3 r3 yk1 tk2 y h]
+      "fxch %%st(4)\n\t"        // [tk2 yu3 r3 yk1 p3 y h]
+      "fmuls %[kTwo]\n\t"       // 4·k2 = 2·(2·k2)  [fk2 yu3 r3 yk1 p3 y h]
+      "faddp %%st, %%st(3)\n\t" // 4·k2 + k1  [yu3 r3 ys1 p3 y h]
+      "fxch %%st(3)\n\t"        // [p3 r3 ys1 yu3 y h]
+      "fmulp %%st, %%st(1)\n\t" // (K·((Y − k1) + 2·k2))·(1 − (x + h)²)  [s3 ys1 yu3 y h]
+      "fsub %%st(2), %%st\n\t"  // RhsY(x + h, (Y − k1) + 2·k2)  [f3 ys1 yu3 y h]
+      "fstp %%st(2)\n\t"        // [ys1 f3 y h]
+      "fxch %%st(1)\n\t"        // [f3 ys1 y h]
+      "fmulp %%st, %%st(3)\n\t" // k3  [ys1 y yk3]
+      "faddp %%st, %%st(2)\n\t" // (4·k2 + k1) + k3  [y ys2]
+      "fxch %%st(1)\n\t"        // [ys2 y]
+      "fdivs %[kSix]\n\t"       // ((4·k2 + k1) + k3)/6  [ys y]
+      "faddp %%st, %%st(1)\n\t" // Y + ((4·k2 + k1) + k3)/6  [ny]
+      "fstpt %[outY]\n\t"       // []
+      : [outX] "=m"(outX), [outY] "=m"(outY)
+      : [X] "m"(X), [Y] "m"(Y), [h] "m"(h), [K] "m"(K), [kHalf] "m"(kHalf), [kOne] "m"(kOne),
+        [kTwo] "m"(kTwo), [kFour] "m"(kFour), [kSix] "m"(kSix)
+      : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+}
+
+// The same for K = ±2^k, given as the double Kd: K·b is then exact, so (K·b)·r = b·(K·r), and
+// K·r leaves the critical chain twice. K·Y stays as it is (it is off the chain already).
+inline void FullStepPowerOfTwoK(const Real& X, const Real& Y, const Real& h, const double& Kd, Real& outX,
+                                Real& outY) {
+  __asm__ volatile(
+      "fldt %[h]\n\t"           // [h]
+      "fldt %[Y]\n\t"           // [y h]
+      "fld %%st(1)\n\t"         // [h' y h]
+      "fmuls %[kHalf]\n\t"      // h/2  [hh y h]
+      "fld %%st\n\t"            // [hh' hh y h]
+      "fadd %%st(2), %%st\n\t"  // h/2 + Y  [xu2 hh y h]
+      "fld %%st(3)\n\t"         // [h' xu2 hh y h]
+      "fmuls %[kFour]\n\t"      // 4h  [h4 xu2 hh y h]
+      "fmulp %%st, %%st(1)\n\t" // 4·k2 = 4·((h/2 + Y)·h)  [xk2x4 hh y h]
+      "fld %%st(2)\n\t"         // [y' xk2x4 hh y h]
+      "fmul %%st(4), %%st\n\t"  // k1 = Y·h  [xk1 xk2x4 hh y h]
+      "faddp %%st, %%st(1)\n\t" // 4·k2 + k1  [xs1 hh y h]
+      "fld %%st(2)\n\t"         // [y' xs1 hh y h]
+      "fadd %%st(4), %%st\n\t"  // Y + h  [xu3 xs1 hh y h]
+      "fmul %%st(4), %%st\n\t"  // k3 = (Y + h)·h  [xk3 xs1 hh y h]
+      "faddp %%st, %%st(1)\n\t" // (4·k2 + k1) + k3  [xs2 hh y h]
+      "fdivs %[kSix]\n\t"       // ((4·k2 + k1) + k3)/6  [xs hh y h]
+      "fldt %[X]\n\t"           // [x0 xs hh y h]
+      "faddp %%st, %%st(1)\n\t" // x = X + ((4·k2 + k1) + k3)/6  [nx hh y h]
+      "fld %%st(2)\n\t"         // [y' nx hh y h]
+      "fmull %[Kd]\n\t"         // K·Y  [p1 nx hh y h]
+      "fld %%st(1)\n\t"         // [nx' p1 nx hh y h]
+      "fmul %%st, %%st\n\t"     // x·x  [q1 p1 nx hh y h]
+      "fsubrs %[kOne]\n\t"      // 1 − x·x  [r1 p1 nx hh y h]
+      "fmulp %%st, %%st(1)\n\t" // (K·Y)·(1 − x·x)  [s1 nx hh y h]
+      "fld %%st(2)\n\t"         // [hh' s1 nx hh y h]
+      "fadd %%st(2), %%st\n\t"  // h/2 + x  [yu2 s1 nx hh y h]
+      "fld %%st(2)\n\t"         // [nx' yu2 s1 nx hh y h]
+      "fadd %%st(6), %%st\n\t"  // x + h  [yu3 yu2 s1 nx hh y h]
+      "fxch %%st(2)\n\t"        // [s1 yu2 yu3 nx hh y h]
+      "fsub %%st(3), %%st\n\t"  // RhsY(x, Y)  [f1 yu2 yu3 nx hh y h]
+      "fxch %%st(3)\n\t"        // [nx yu2 yu3 f1 hh y h]
+      "fstpt %[outX]\n\t"       // [yu2 yu3 f1 hh y h]
+      "fld %%st\n\t"            // [yu2' yu2 yu3 f1 hh y h]
+      "fmul %%st, %%st\n\t"     // (h/2 + x)²  [q2 yu2 yu3 f1 hh y h]
+      "fsubrs %[kOne]\n\t"      // 1 − (h/2 + x)²  [r2 yu2 yu3 f1 hh y h]
+      "fxch %%st(4)\n\t"        // [hh yu2 yu3 f1 r2 y h]
+      "fmul %%st(3), %%st\n\t"  // k1/2 = (RhsY(x, Y)·h)/2  [hk1 yu2 yu3 f1 r2 y h]
+      "fadd %%st(5), %%st\n\t"  // Y + k1/2  [yv2 yu2 yu3 f1 r2 y h]
+      "fxch %%st(3)\n\t"        // [f1 yu2 yu3 yv2 r2 y h]
+      "fmul %%st(6), %%st\n\t"  // k1 = RhsY(x, Y)·h  [yk1 yu2 yu3 yv2 r2 y h]
+      "fxch %%st(4)\n\t"        // [r2 yu2 yu3 yv2 yk1 y h]
+      "fmull %[Kd]\n\t"         // K·(1 − (h/2 + x)²)  [kr2 yu2 yu3 yv2 yk1 y h]
+      "fmulp %%st, %%st(3)\n\t" // (K·(Y + k1/2))·(1 − (h/2 + x)²) = (Y + k1/2)·(K·(1 − (h/2 + x)²))  [yu2 yu3 s2 yk1 y h]
+      "fxch %%st(2)\n\t"        // [s2 yu3 yu2 yk1 y h]
+      "fsub %%st(2), %%st\n\t"  // RhsY(h/2 + x, Y + k1/2)  [f2 yu3 yu2 yk1 y h]
+      "fstp %%st(2)\n\t"        // [yu3 f2 yk1 y h]
+      "fld %%st(4)\n\t"         // [h' yu3 f2 yk1 y h]
+      "fadd %%st, %%st\n\t"     // 2h  [h2 yu3 f2 yk1 y h]
+      "fmulp %%st, %%st(2)\n\t" // 2·k2 = 2·(RhsY(h/2 + x, Y + k1/2)·h)  [yu3 tk2 yk1 y h]
+      "fld %%st(3)\n\t"         // [y' yu3 tk2 yk1 y h]
+      "fsub %%st(3), %%st\n\t"  // Y − k1  [ym yu3 tk2 yk1 y h]
+      "fadd %%st(2), %%st\n\t"  // (Y − k1) + 2·k2  [yv3 yu3 tk2 yk1 y h]
+      "fld %%st(1)\n\t"         // [yu3' yv3 yu3 tk2 yk1 y h]
+      "fmul %%st, %%st\n\t"     // (x + h)²  [q3 yv3 yu3 tk2 yk1 y h]
+      "fsubrs %[kOne]\n\t"      // 1 − (x + h)²  [r3 yv3 yu3 tk2 yk1 y h]
+      "fmull %[Kd]\n\t"         // K·(1 − (x + h)²)  [kr3 yv3 yu3 tk2 yk1 y h]
+      "fxch %%st(3)\n\t"        // [tk2 yv3 yu3 kr3 yk1 y h]
+      "fmuls %[kTwo]\n\t"       // 4·k2 = 2·(2·k2)  [fk2 yv3 yu3 kr3 yk1 y h]
+      "faddp %%st, %%st(4)\n\t" // 4·k2 + k1  [yv3 yu3 kr3 ys1 y h]
+      "fmulp %%st, %%st(2)\n\t" // (K·((Y − k1) + 2·k2))·(1 − (x + h)²) = ((Y − k1) + 2·k2)·(K·(1 − (x + h)²))  [yu3 s3 ys1 y h]
+      "fxch %%st(1)\n\t"        // [s3 yu3 ys1 y h]
+      "fsub %%st(1), %%st\n\t"  // RhsY(x + h, (Y − k1) + 2·k2)  [f3 yu3 ys1 y h]
+      "fstp %%st(1)\n\t"        // [f3 ys1 y h]
+      "fmulp %%st, %%st(3)\n\t" // k3  [ys1 y yk3]
+      "faddp %%st, %%st(2)\n\t" // (4·k2 + k1) + k3  [y ys2]
+      "fxch %%st(1)\n\t"        // [ys2 y]
+      "fdivs %[kSix]\n\t"       // ((4·k2 + k1) + k3)/6  [ys y]
+      "faddp %%st, %%st(1)\n\t" // Y + ((4·k2 + k1) + k3)/6  [ny]
+      "fstpt %[outY]\n\t"       // []
+      : [outX] "=m"(outX), [outY] "=m"(outY)
+      : [X] "m"(X), [Y] "m"(Y), [h] "m"(h), [Kd] "m"(Kd), [kHalf] "m"(kHalf), [kOne] "m"(kOne),
+        [kTwo] "m"(kTwo), [kFour] "m"(kFour), [kSix] "m"(kSix)
+      : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+}
+
+// A Real's 10 bytes as an 8-byte and a 2-byte integer copy: a wider load of a value just
+// stored by the x87 cannot take it from the store buffer and waits for the store to retire.
+inline void CopyReal(Real& to, const Real& from) {
+  std::uint64_t significand;
+  std::uint16_t exponent;
+  std::memcpy(&significand, &from, 8);
+  std::memcpy(&exponent, reinterpret_cast<const unsigned char*>(&from) + 8, 2);
+  std::memcpy(&to, &significand, 8);
+  std::memcpy(reinterpret_cast<unsigned char*>(&to) + 8, &exponent, 2);
 }
 
 FastStepCounts counts;
@@ -367,46 +512,81 @@ FastStepCounts counts;
 constexpr std::uint32_t kFlagsToWatch = 0x1 | 0x8 | 0x10;
 constexpr std::uint32_t kRoundingControl = 0x6000;
 
+// A Real rounded to double straight from memory, so that the compiler keeps no 80-bit copy.
+inline double ToDouble(const Real& v) {
+  double d;
+  __asm__("fldt %1\n\tfstpl %0" : "=m"(d) : "m"(v) : "st");
+  return d;
+}
+
+// K and the tolerances change only now and then: their doubles are kept with the bits they
+// came from, and a call compares the bits in place of converting again. All zero bits are
+// the double 0, so the empty cache is valid.
+struct Converted {
+  std::uint64_t significand;
+  std::uint16_t exponent;
+  double value;
+};
+Converted convertedK, convertedEpsilonX, convertedEpsilonY;
+
+inline double ToDouble(const Real& v, Converted& cache) {
+  std::uint64_t significand;
+  std::uint16_t exponent;
+  std::memcpy(&significand, &v, 8);
+  std::memcpy(&exponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
+  if (significand != cache.significand || exponent != cache.exponent) {
+    cache = {significand, exponent, ToDouble(v)};
+  }
+  return cache.value;
+}
+
 // The fast step's body, compiled once for every x86-64 and once with AVX2 (which makes each
 // Quad operation one instruction instead of two).
 __attribute__((always_inline)) inline void FastBody() {
-  const Real X = state.X, Y = state.Y, K = state.K, h0 = state.Step;
-  const Real epsilonX = state.EpsilonX, epsilonY = state.EpsilonY;
   const bool guarded = !(InRange(&state.X) && InRange(&state.Y) && InRange(&state.K) && Positive(&state.Step) &&
                          Positive(&state.EpsilonX) && Positive(&state.EpsilonY));
-  // The accepted step with the entry Step and the first trial are independent: they run
-  // side by side, in one block of straight code.
-  Point next = FullStep(X, Y, h0, K);
-  // Keeps the compiler from sinking that step below the trial, to where its result is used.
-  __asm__ volatile("" : : "f"(next.X), "f"(next.Y));
-  const Input x = In(static_cast<double>(X));
-  const Input y = In(static_cast<double>(Y));
-  const Input k = In(static_cast<double>(K));
-  const Pair eps = {static_cast<double>(epsilonX), static_cast<double>(epsilonY)};
+  const Input x = In(ToDouble(state.X));
+  const Input y = In(ToDouble(state.Y));
+  const double kd = ToDouble(state.K, convertedK);
+  const Input k = In(kd);
+  std::uint64_t kSignificand;
+  std::memcpy(&kSignificand, &state.K, 8);
+  const bool kPowerOfTwo = kSignificand == 1ull << 63;
+  const Pair eps = {ToDouble(state.EpsilonX, convertedEpsilonX), ToDouble(state.EpsilonY, convertedEpsilonY)};
+  double hd = ToDouble(state.Step);
+  // The entry X and Y, kept for a fallback or a second accepted step.
+  Point entry;
+  CopyReal(entry.X, state.X);
+  CopyReal(entry.Y, state.Y);
+  // The accepted step with the entry Step goes into the state at once: the next call reads it
+  // from there with no copy on the way. It and the first trial are independent, and run side
+  // by side.
+  if (kPowerOfTwo)
+    FullStepPowerOfTwoK(state.X, state.Y, state.Step, kd, state.X, state.Y);
+  else
+    FullStep(state.X, state.Y, state.Step, state.K, state.X, state.Y);
   const Pair epsHi = eps * kUp, epsLo = eps * kDown;
-  double hd = static_cast<double>(h0);
   unsigned d = Judge(x, y, k, hd, epsHi, epsLo);
-  if (guarded) {
-    ++counts.guarded;
+  auto fallBack = [&](unsigned long long& count) {
+    ++count;
+    CopyReal(state.X, entry.X);
+    CopyReal(state.Y, entry.Y);
     PlainIntegrateStep();
-    return;
-  }
-  Real h = h0;
-  while (!(d & kPass)) {
-    if (!(d & kHalve) || !(h / 2 >= kLowest)) {
-      ++counts.uncertain;
-      PlainIntegrateStep();
-      return;
+  };
+  if (guarded) return fallBack(counts.guarded);
+  // Halvings are rare: only then does the step size travel in a local.
+  Real h;
+  const bool halved = !(d & kPass);
+  if (halved) {
+    h = state.Step;
+    while (!(d & kPass)) {
+      if (!(d & kHalve) || !(h / 2 >= kLowest)) return fallBack(counts.uncertain);
+      h = h / 2;
+      hd = hd / 2;
+      d = Judge(x, y, k, hd, epsHi, epsLo);
     }
-    h = h / 2;
-    hd = hd / 2;
-    d = Judge(x, y, k, hd, epsHi, epsLo);
   }
-  if ((d & kHalve) || !(d & (kDouble | kHold))) {
-    ++counts.uncertain;
-    PlainIntegrateStep();
-    return;
-  }
+  if ((d & kHalve) || !(d & (kDouble | kHold))) return fallBack(counts.uncertain);
 
   // Every double operation above must have been an exact or a normal rounding. d depends on
   // all of them, so the flags are read after them.
@@ -415,17 +595,21 @@ __attribute__((always_inline)) inline void FastBody() {
   if (csr & (kFlagsToWatch | kRoundingControl)) {
     csr &= ~kFlagsToWatch;
     __asm__ volatile("ldmxcsr %0" : : "m"(csr));
-    ++counts.flagged;
-    PlainIntegrateStep();
-    return;
+    return fallBack(counts.flagged);
   }
 
-  if (d & kDouble) h = h * 2;
-  if (h != h0) next = FullStep(X, Y, h, K);
   ++counts.fast;
-  state.Step = h;
-  state.X = next.X;
-  state.Y = next.Y;
+  if (!halved && !(d & kDouble)) return;
+  if (!halved) h = state.Step;
+  if (d & kDouble) h = h * 2;
+  // A halving and a doubling in one call cancel: the step already made stands.
+  if (h != state.Step) {
+    if (kPowerOfTwo)
+      FullStepPowerOfTwoK(entry.X, entry.Y, h, kd, state.X, state.Y);
+    else
+      FullStep(entry.X, entry.Y, h, state.K, state.X, state.Y);
+    state.Step = h;
+  }
 }
 
 }  // namespace
