@@ -34,7 +34,9 @@ constexpr int kWaitSliceMs = 10;         // one sleep while a key is awaited, or
 constexpr double kTrueCycleDelay = 50;   // ms the strip says "computing..." before it is computed
 
 int countdown = kPollsPerClockCheck;
-double polls = 0;  // mouse polls so far: one per accepted step while the plot runs
+// Mouse polls so far: one per accepted step while the plot runs (the key polls between them are
+// not counted).
+double polls = 0;
 double lastYield = 0;
 double lastPresent = 0;
 bool shown = false;  // graphics are on
@@ -282,7 +284,6 @@ void GiveWay() {
 
 void Service() {
   countdown = kPollsPerClockCheck;
-  polls += kPollsPerClockCheck;
   if (!shown) return;
   const double now = emscripten_get_now();
   clockNs = Nanoseconds(now);
@@ -321,7 +322,7 @@ std::int32_t HeapLeft() {
 
 // The page's Ctrl+Break button.
 extern "C" EMSCRIPTEN_KEEPALIVE void vdp_break() { platform::NoteBreak(); }
-// The polls so far, for the page's speed figure.
+// The mouse polls so far, for the page's speed figure.
 extern "C" EMSCRIPTEN_KEEPALIVE double vdp_polls() { return polls; }
 
 namespace backend {
@@ -355,6 +356,7 @@ void CloseGraphics() {
 
 MouseState PollMouse() {
   if (pacing::active) Pace();
+  ++polls;
   if (--countdown == 0) Service();
   if (pendingCount != 0) {
     mouse = pending[pendingFirst];
