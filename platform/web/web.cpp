@@ -66,7 +66,8 @@ std::uint16_t stripButtons = 0;  // buttons pressed on the strip, whose releases
 // Steps per second over the last half second or more, from the instruments' step count.
 double measured = 0, measuredSince = 0;
 std::uint64_t measuredSteps = 0;
-// The clock for pacing (ns), read at every yield and wait rather than at every step.
+// The clock for pacing (ns): read every kPollsPerClockCheck polls and after every wait, not at
+// every step (a call out to the page).
 std::int64_t clockNs = 0;
 
 EM_JS(void, PutImage, (const std::uint8_t* pixels, int width, int height),
