@@ -266,6 +266,13 @@ bool StripTakes(int type, const EmscriptenMouseEvent* e) {
   }
 }
 
+// The pointer left the screen's canvas (a move elsewhere on the page says so too, but not a
+// move out of the browser's window).
+EM_BOOL OnLeaveScreen(int, const EmscriptenMouseEvent*, void*) {
+  pointer.over = false;
+  return EM_FALSE;
+}
+
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   if (!shown) return EM_FALSE;
   if (stripOn && StripTakes(type, e)) return EM_FALSE;
@@ -341,7 +348,10 @@ int OpenGraphics() {
   lastYield = lastPresent = emscripten_get_now();
   clockNs = Nanoseconds(lastYield);
   stripOn = StripShown() != 0;
-  if (stripOn) AttachObserver(&strip::Live());
+  if (stripOn) {
+    AttachObserver(&strip::Live());
+    emscripten_set_mouseleave_callback("#screen", nullptr, EM_FALSE, OnLeaveScreen);
+  }
   stripValid = false;
   lastStrip = trueCycleDue = measured = measuredSince = 0;
   pointer = {};
