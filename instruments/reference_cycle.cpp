@@ -1,14 +1,22 @@
 #include "instruments/reference_cycle.h"
 
+#include <map>
+#include <utility>
+
+// The browser build has no threads: there the cycle is computed when it is waited for.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define VDP_REFERENCE_THREADS 0
+#else
+#define VDP_REFERENCE_THREADS 1
 #include <chrono>
 #include <future>
-#include <map>
 #include <mutex>
 #include <thread>
-#include <utility>
+#endif
 
 namespace instruments {
 
+#if VDP_REFERENCE_THREADS
 namespace {
 
 std::mutex mutex;
@@ -43,5 +51,35 @@ std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
 }
 
 ReferenceCycle ReferenceCycleFor(Real K) { return Request(K).get(); }
+
+#else
+namespace {
+
+// Keyed by the bits of K, as with threads.
+std::map<std::pair<std::uint16_t, std::uint64_t>, ReferenceCycle> cache;
+
+std::pair<std::uint16_t, std::uint64_t> KeyOf(Real K) {
+  const RealBits bits = BitsOf(K);
+  return {bits.signExponent, bits.significand};
+}
+
+}  // namespace
+
+// Nothing is started: the caller decides when to spend the time (ReferenceCycleFor).
+std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
+  const double k = static_cast<double>(K);
+  if (!(k > 0 && k <= kReferenceMaxK)) return ComputeReferenceCycle(k);  // no cycle: known at once
+  const auto found = cache.find(KeyOf(K));
+  if (found == cache.end()) return std::nullopt;
+  return found->second;
+}
+
+ReferenceCycle ReferenceCycleFor(Real K) {
+  const auto key = KeyOf(K);
+  auto found = cache.find(key);
+  if (found == cache.end()) found = cache.emplace(key, ComputeReferenceCycle(static_cast<double>(K))).first;
+  return found->second;
+}
+#endif
 
 }  // namespace instruments

@@ -1,4 +1,5 @@
-// The true limit cycle for the program's K, cached per K and computed off the caller's thread.
+// The true limit cycle for the program's K, cached per K and computed off the caller's thread
+// (where there are no threads, as in the browser build: on it, when ReferenceCycleFor asks).
 #pragma once
 
 #include <optional>
@@ -8,7 +9,8 @@
 
 namespace instruments {
 
-// The cached value for K, or nothing yet: a computation is started in the background.
+// The cached value for K, or nothing yet: a computation is started in the background (without
+// threads none is; ReferenceCycleFor makes it).
 std::optional<ReferenceCycle> PeekReferenceCycle(Real K);
 // The value for K, waiting for it when it is not cached yet.
 ReferenceCycle ReferenceCycleFor(Real K);

@@ -2,8 +2,10 @@
 a few seconds its canvas must show what vdp-script --png shows after a long run (every pixel
 that is light red in neither picture identical, the trajectories overlapping); a mouse pick must
 start an orbit at the clicked pixel; a key must open
-the menu (green background, red panel); Esc, Esc must end the program with its overlay.
-Prints the steps per second the page ran.
+the menu (green background, red panel); Esc, Esc must end the program with its overlay. Then the
+full page: the instrument strip is drawn below the screen, and a click on its pause control
+stops the plot (the click is the strip's: the program's cursor stays hidden). Prints the steps
+per second the page ran.
 
     python3 scripts/web/browser_check.py BUILD_DIR WEB_BUILD_DIR
 """
@@ -58,11 +60,15 @@ try:
         except OSError:
             time.sleep(0.1)
     browser = Browser(f"http://127.0.0.1:{port}/vdp.html?bare", work)
-    deadline = time.time() + 30
-    while not browser.evaluate("typeof Module === 'object' && Module.calledRun === true && Module._vdp_polls() > 0"):
-        if time.time() > deadline:
-            fail("the program did not start in the page")
-        time.sleep(0.2)
+
+    def started():
+        deadline = time.time() + 30
+        while not browser.evaluate("typeof Module === 'object' && Module.calledRun === true && Module._vdp_polls() > 0"):
+            if time.time() > deadline:
+                fail("the program did not start in the page")
+            time.sleep(0.2)
+
+    started()
     polls0, t0 = browser.evaluate("[Module._vdp_polls(), performance.now()]")
     time.sleep(4)
     polls1, t1 = browser.evaluate("[Module._vdp_polls(), performance.now()]")
@@ -108,6 +114,32 @@ try:
             fail("Esc, Esc did not end the program with code 0")
         time.sleep(0.2)
     print("Esc, Esc: vdp ended (exit code 0)")
+
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html")
+    started()
+    time.sleep(1)
+    lit = browser.evaluate("""(() => { const d = document.getElementById('strip').getContext('2d')
+        .getImageData(0, 0, 640, 56).data; let n = 0;
+        for (let i = 0; i < d.length; i += 4) n += (d[i] | d[i + 1] | d[i + 2]) !== 0; return n; })()""")
+    if lit < 1000:
+        fail(f"the instrument strip is not drawn ({lit} pixels lit)")
+    # The pause control: strip columns 416 to 471, rows 33 to 42, wherever the page puts the strip.
+    x, y = browser.evaluate("""(() => { const b = document.getElementById('strip').getBoundingClientRect();
+        return [b.left + 444 * b.width / 640, b.top + 38 * b.height / 56]; })()""")
+    browser.click(x, y)
+    time.sleep(0.5)
+    paused0 = browser.evaluate("Module._vdp_polls()")
+    time.sleep(1)
+    paused1 = browser.evaluate("Module._vdp_polls()")
+    if paused1 != paused0:
+        fail(f"the pause control did not stop the plot ({paused1 - paused0:.0f} steps in a second)")
+    if browser.evaluate("document.getElementById('screen').classList.contains('pointer')"):
+        fail("the click on the strip reached the program")
+    browser.click(x, y)
+    time.sleep(0.5)
+    if browser.evaluate("Module._vdp_polls()") == paused1:
+        fail("the control did not start the plot again")
+    print(f"strip: {lit} pixels lit; its pause control stops the plot and starts it again")
 finally:
     if browser:
         browser.close()

@@ -62,6 +62,9 @@ class Browser:
                     fail(f"{method}: {reply['error']}")
                 return reply["result"]
 
+    def navigate(self, url):
+        self.call("Page.navigate", url=url)
+
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
         if "exceptionDetails" in result:

@@ -46,6 +46,16 @@ for name, text in own.items():
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
     cases.append((name, [path]))
+# The cycle instruments with the true cycle beside them (K = 5, as in the README).
+cycles_script = os.path.join(work, "cycles.txt")
+with open(cycles_script, "w", encoding="utf-8") as f:
+    f.write("run 1\ntype kk5\nkey Enter\nkey Esc\nrun 300000\nkey Esc\n")
+cases.append(("cycles", ["--cycles", "{cycles}", cycles_script]))
+# The true cycle is computed in double with the C library's pow. On a processor with FMA
+# glibc picks a variant of it that rounds a few results differently from the one without, whose
+# results the wasm build's C library gives; the native run is told to use that one, so that the
+# CSVs can be compared byte for byte (the true cycle's last 3 or 4 digits depend on it).
+native_env = {"cycles": {"GLIBC_TUNABLES": "glibc.cpu.hwcaps=-FMA"}}
 cases.append(("graphics-error", ["--graphics-error", "-3", os.path.join(work, "break.txt")]))
 cases.append(("low-memory", ["--free-memory", "100", os.path.join(work, "break.txt")]))
 cases.append(("missing-script", [os.path.join(work, "no-such-script.txt")]))
@@ -56,21 +66,25 @@ failures = 0
 for name, args in cases:
     results = []
     for label, command in (("native", [native]), ("node", ["node", wasm])):
-        out = {k: os.path.join(work, f"{name}.{label}.{k}") for k in ("png", "trace", "log")}
+        out = {k: os.path.join(work, f"{name}.{label}.{k}") for k in ("png", "trace", "log", "cycles")}
         for path in out.values():
             if os.path.exists(path):
                 os.remove(path)
-        run = subprocess.run(command + ["--png", out["png"], "--trace", out["trace"], "--log", out["log"]] + args,
-                             capture_output=True, stdin=subprocess.DEVNULL, env=env)
+        run = subprocess.run(command + ["--png", out["png"], "--trace", out["trace"], "--log", out["log"]] +
+                             [a.replace("{cycles}", out["cycles"]) for a in args],
+                             capture_output=True, stdin=subprocess.DEVNULL,
+                             env=dict(env, **native_env.get(name, {})) if label == "native" else env)
         files = {}
-        for k in ("trace", "log"):
+        for k in ("trace", "log", "cycles"):
             files[k] = open(out[k], "rb").read() if os.path.exists(out[k]) else None
         files["png"] = pngpixels.pixels(out["png"]) if os.path.exists(out["png"]) else None
         results.append((run.returncode, run.stdout, run.stderr, files))
     (code_a, out_a, err_a, files_a), (code_b, out_b, err_b, files_b) = results
     differ = [what for what, a, b in (("exit code", code_a, code_b), ("stdout", out_a, out_b),
                                       ("stderr", err_a, err_b)) if a != b]
-    differ += [k for k in ("trace", "log", "png") if files_a[k] != files_b[k]]
+    differ += [k for k in ("trace", "log", "cycles", "png") if files_a[k] != files_b[k]]
+    if "--cycles" in args and not files_a["cycles"]:
+        differ.append("cycles (none written)")
     print(f"{'ok  ' if not differ else 'FAIL'} {name}" + (f": {', '.join(differ)} differ" if differ else ""))
     failures += bool(differ)
 print(f"{len(cases) - failures} of {len(cases)} runs identical")
