@@ -20,6 +20,7 @@
 #include "instruments/strip.h"
 #include "model/state.h"
 #include "platform/backend.h"
+#include "platform/mouse_queue.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
 #include "platform/web/keymap.h"
@@ -45,12 +46,8 @@ std::uint32_t shownRgb[16];
 bool repaintAll = true;
 
 using backend::MouseState;
-MouseState mouse;   // what the polls report
-MouseState latest;  // after the last event handled
-// Button changes not yet reported, oldest first, so a click within one yield is still seen.
-constexpr int kPendingMax = 32;
-MouseState pending[kPendingMax];
-int pendingFirst = 0, pendingCount = 0;
+// Button changes not yet reported are kept, so a click within one yield is still seen.
+MouseQueue mouse;
 
 // The instrument strip: drawn by the shared code into palette indices, put on the page's strip
 // canvas when it changed.
@@ -180,23 +177,6 @@ void PresentIfChanged() {
   if (repaintAll || platform::screenChanged || PaletteChanged()) Present();
 }
 
-void QueueMouse(const MouseState& state) {
-  latest = state;
-  if (pendingCount == 0 && state.buttons == mouse.buttons) {
-    mouse = state;
-    return;
-  }
-  if (pendingCount > 0) {
-    MouseState& last = pending[(pendingFirst + pendingCount - 1) % kPendingMax];
-    if (last.buttons == state.buttons || pendingCount == kPendingMax) {
-      last = state;
-      return;
-    }
-  }
-  pending[(pendingFirst + pendingCount) % kPendingMax] = state;
-  ++pendingCount;
-}
-
 std::uint16_t ButtonBit(unsigned short button) {
   switch (button) {
     case 0:
@@ -234,9 +214,9 @@ bool StripTakes(int type, const EmscriptenMouseEvent* e) {
         pointer.column = c;
         pointer.row = r;
       }
-      return latest.buttons == 0 && overStrip;
+      return mouse.Latest().buttons == 0 && overStrip;
     case EMSCRIPTEN_EVENT_MOUSEDOWN:
-      if (latest.buttons != 0 || !overStrip) return false;
+      if (mouse.Latest().buttons != 0 || !overStrip) return false;
       stripButtons |= ButtonBit(e->button);
       if (e->button == 0) {
         switch (strip::HitTest(column, row)) {
@@ -276,11 +256,11 @@ EM_BOOL OnLeaveScreen(int, const EmscriptenMouseEvent*, void*) {
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   if (!shown) return EM_FALSE;
   if (stripOn && StripTakes(type, e)) return EM_FALSE;
-  MouseState state = latest;
+  MouseState state = mouse.Latest();
   ToPixel(e->clientX, e->clientY, &state.column, &state.row);
   if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) state.buttons |= ButtonBit(e->button);
   if (type == EMSCRIPTEN_EVENT_MOUSEUP) state.buttons &= ~ButtonBit(e->button);
-  QueueMouse(state);
+  mouse.Push(state);
   return EM_FALSE;
 }
 
@@ -315,7 +295,7 @@ void Pace() {
     clockNs = Nanoseconds(now);
     if (repaintAll || (platform::screenChanged && now - lastPresent >= kPresentInterval)) Present();
     KeepStrip(now);
-    if (platform::KeyWaiting() || pendingCount != 0) return;
+    if (platform::KeyWaiting() || mouse.Pending()) return;
     wait = pacing::Remaining(clockNs);
   }
 }
@@ -343,8 +323,7 @@ int OpenGraphics() {
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnMouse);
   shown = true;
   repaintAll = true;
-  mouse = latest = {};
-  pendingCount = 0;
+  mouse.Reset();
   lastYield = lastPresent = emscripten_get_now();
   clockNs = Nanoseconds(lastYield);
   stripOn = StripShown() != 0;
@@ -369,12 +348,7 @@ MouseState PollMouse() {
   if (pacing::active) Pace();
   ++polls;
   if (--countdown == 0) Service();
-  if (pendingCount != 0) {
-    mouse = pending[pendingFirst];
-    pendingFirst = (pendingFirst + 1) % kPendingMax;
-    --pendingCount;
-  }
-  return mouse;
+  return mouse.Poll();
 }
 
 void ShowCursor(bool visible) { SetCursor(visible ? 1 : 0); }
@@ -385,8 +359,7 @@ void WaitForKey() {
     PresentIfChanged();
     KeepStrip(emscripten_get_now());
     emscripten_sleep(kWaitSliceMs);
-    mouse = latest;
-    pendingCount = 0;
+    mouse.Settle();
   }
   lastYield = emscripten_get_now();
   clockNs = Nanoseconds(lastYield);
