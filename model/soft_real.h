@@ -59,7 +59,9 @@ class SoftReal {
   [[gnu::always_inline]] friend SoftReal operator+(SoftReal a, SoftReal b) { return Add(a, b, 0); }
   [[gnu::always_inline]] friend SoftReal operator-(SoftReal a, SoftReal b) { return Add(a, b, 0x8000); }
   [[gnu::always_inline]] friend SoftReal operator*(SoftReal a, SoftReal b) { return Mul(a, b); }
-  [[gnu::always_inline]] friend SoftReal operator/(SoftReal a, SoftReal b) { return Div(a, b); }
+  [[gnu::always_inline]] friend SoftReal operator/(SoftReal a, SoftReal b) {
+    return Unpack(DivSlow(a.m_, a.se_, b.m_, b.se_));
+  }
   friend constexpr SoftReal operator-(SoftReal a) { return {static_cast<std::uint16_t>(a.se_ ^ 0x8000), a.m_, 0}; }
 
   // A product or quotient by a power of two is an exponent change while the result stays
@@ -88,7 +90,7 @@ class SoftReal {
         return {static_cast<std::uint16_t>(a.se_ - k), a.m_, 0};
     }
     if (n > 0 && n < 0x10000) return DivBySmall(a, n);
-    return Div(a, SoftReal(n));
+    return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_));
   }
 
   SoftReal& operator+=(SoftReal b) { return *this = *this + b; }
@@ -178,6 +180,25 @@ class SoftReal {
     return {static_cast<std::uint16_t>(sign | e), hi, 0};
   }
 
+  // The calls from the fast paths to the general code pass the operands' words and take the
+  // result as one 128-bit integer. Where structures travel through memory (wasm), the fast
+  // path's values then stay out of it.
+  static constexpr U128 Pack(SoftReal r) { return (static_cast<U128>(r.se_) << 64) | r.m_; }
+  static constexpr SoftReal Unpack(U128 p) {
+    return {static_cast<std::uint16_t>(p >> 64), static_cast<std::uint64_t>(p), 0};
+  }
+  [[gnu::noinline]] static U128 AddSlow(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb,
+                                        unsigned negateB) {
+    return Pack(AddGeneral(Make(sa, ma), Make(sb, mb), static_cast<std::uint16_t>(negateB)));
+  }
+  [[gnu::noinline]] static U128 MulSlow(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb) {
+    return Pack(MulGeneral(Make(sa, ma), Make(sb, mb)));
+  }
+  [[gnu::noinline]] static U128 DivSlow(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb) {
+    return Pack(Div(Make(sa, ma), Make(sb, mb)));
+  }
+  static constexpr SoftReal Make(unsigned se, std::uint64_t m) { return {static_cast<std::uint16_t>(se), m, 0}; }
+
   // hi rounded to nearest even by the bits below it in lo: adding 2^63 - 1, plus one where hi
   // is odd, carries out of lo exactly when the result rounds up. A carry out of hi (hi was all
   // ones) is left to the caller, which sees hi == 0.
@@ -212,14 +233,14 @@ class SoftReal {
     b.se_ ^= negateB;
     const unsigned ea = a.se_ & 0x7FFFu, eb = b.se_ & 0x7FFFu;
     if (!Normal(ea, a.m_) || !Normal(eb, b.m_)) [[unlikely]]
-      return AddGeneral(a, b, negateB);
+      return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
     const bool swap = ea < eb || (ea == eb && a.m_ < b.m_);
     const std::uint64_t big = swap ? b.m_ : a.m_, small = swap ? a.m_ : b.m_;
     const unsigned d = swap ? eb - ea : ea - eb;
     int e = static_cast<int>(swap ? eb : ea);
     const unsigned sign = (swap ? b.se_ : a.se_) & 0x8000u;
     if (d >= 64) [[unlikely]]
-      return AddGeneral(a, b, negateB);
+      return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
     const std::uint64_t yhi = small >> d, ylo = (small << 1) << (63 - d);
     std::uint64_t hi, lo;
     if (!((a.se_ ^ b.se_) & 0x8000)) {
@@ -235,7 +256,7 @@ class SoftReal {
       hi = big - yhi - (ylo != 0);
       if (!(hi >> 63)) {
         if (hi == 0) [[unlikely]]
-          return AddGeneral(a, b, negateB);
+          return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
         const int shift = __builtin_clzll(hi);  // cancellation: 1 to 63 bits
         hi = (hi << shift) | ((lo >> 1) >> (63 - shift));
         lo <<= shift;
@@ -244,7 +265,7 @@ class SoftReal {
     }
     hi = RoundedUp(hi, lo);
     if (static_cast<unsigned>(e - 1) >= 0x7FFEu || hi == 0) [[unlikely]]
-      return AddGeneral(a, b, negateB);
+      return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
     return {static_cast<std::uint16_t>(sign | static_cast<unsigned>(e)), hi, 0};
   }
 
@@ -307,7 +328,7 @@ class SoftReal {
   [[gnu::always_inline]] static SoftReal Mul(SoftReal a, SoftReal b) {
     const unsigned ea = a.se_ & 0x7FFFu, eb = b.se_ & 0x7FFFu;
     if (!Normal(ea, a.m_) || !Normal(eb, b.m_)) [[unlikely]]
-      return MulGeneral(a, b);
+      return Unpack(MulSlow(a.m_, a.se_, b.m_, b.se_));
     std::uint64_t hi, lo;
     Multiply(a.m_, b.m_, hi, lo);
     const unsigned shift = static_cast<unsigned>(hi >> 63) ^ 1u;
@@ -316,7 +337,7 @@ class SoftReal {
     const int e = static_cast<int>(ea + eb - shift) - static_cast<int>(kBias) + 1;
     hi = RoundedUp(hi, lo);
     if (static_cast<unsigned>(e - 1) >= 0x7FFEu || hi == 0) [[unlikely]]
-      return MulGeneral(a, b);
+      return Unpack(MulSlow(a.m_, a.se_, b.m_, b.se_));
     return {static_cast<std::uint16_t>(((a.se_ ^ b.se_) & 0x8000u) | static_cast<unsigned>(e)), hi, 0};
   }
 
@@ -338,7 +359,7 @@ class SoftReal {
     const std::uint32_t odd = static_cast<std::uint32_t>(n) >> k;
     const unsigned ea = a.se_ & 0x7FFFu;
     if (odd == 1 || !Normal(ea, a.m_)) [[unlikely]]
-      return Div(a, SoftReal(n));
+      return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_));
     const std::uint64_t q = a.m_ / odd;
     const std::uint32_t r = static_cast<std::uint32_t>(a.m_ - q * odd);
     const int t = __builtin_clzll(q);  // q >= 2^63 / odd, so t <= 16
@@ -348,7 +369,7 @@ class SoftReal {
     const std::uint64_t rounded = quotient + (2 * (rest - f * odd) > odd);
     const int e = static_cast<int>(ea) - t - k;
     if (e < 1) [[unlikely]]
-      return Div(a, SoftReal(n));
+      return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_));
     return {static_cast<std::uint16_t>((a.se_ & 0x8000u) | static_cast<unsigned>(e)), rounded, 0};
   }
 
