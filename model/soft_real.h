@@ -10,14 +10,6 @@
 #include <limits>
 #include <type_traits>
 
-// The hot sum is inlined where the compiler keeps it compact (clang); g++'s inlined copies make
-// the step's code so large that it runs slower than calls to one shared copy.
-#if defined(__clang__)
-#define VDP_SOFT_REAL_SUM [[gnu::always_inline]]
-#else
-#define VDP_SOFT_REAL_SUM [[gnu::noinline]]
-#endif
-
 class SoftReal {
  public:
   using U128 = unsigned __int128;
@@ -229,7 +221,7 @@ class SoftReal {
   // The common case of a sum: two normal operands less than 64 binades apart and a normal
   // result. Its branches go to the general code, or follow the order of the operands and the
   // kind of sum, which stay the same from one call of a line to the next.
-  VDP_SOFT_REAL_SUM static SoftReal Add(SoftReal a, SoftReal b, std::uint16_t negateB) {
+  [[gnu::always_inline]] static SoftReal Add(SoftReal a, SoftReal b, std::uint16_t negateB) {
     b.se_ ^= negateB;
     const unsigned ea = a.se_ & 0x7FFFu, eb = b.se_ & 0x7FFFu;
     if (!Normal(ea, a.m_) || !Normal(eb, b.m_)) [[unlikely]]
