@@ -51,7 +51,9 @@ class SoftReal {
   [[gnu::always_inline]] friend SoftReal operator+(SoftReal a, SoftReal b) { return Add(a, b, 0); }
   [[gnu::always_inline]] friend SoftReal operator-(SoftReal a, SoftReal b) { return Add(a, b, 0x8000); }
   [[gnu::always_inline]] friend SoftReal operator*(SoftReal a, SoftReal b) { return Mul(a, b); }
-  [[gnu::always_inline]] friend SoftReal operator/(SoftReal a, SoftReal b) { return Div(a, b); }
+  [[gnu::always_inline]] friend SoftReal operator/(SoftReal a, SoftReal b) {
+    return Unpack(DivSlow(a.m_, a.se_, b.m_, b.se_));
+  }
   friend constexpr SoftReal operator-(SoftReal a) { return {static_cast<std::uint16_t>(a.se_ ^ 0x8000), a.m_, 0}; }
 
   // A product or quotient by a power of two is an exponent change while the result stays
@@ -79,13 +81,8 @@ class SoftReal {
       if (e > static_cast<unsigned>(k) && e < 0x7FFFu && (a.m_ >> 63))
         return {static_cast<std::uint16_t>(a.se_ - k), a.m_, 0};
     }
-    if (n > 0) {
-      // The step's 6 and 7: the divisor and its reciprocal are constants.
-      const SoftReal d(n);
-      const U128 v = ~U128{0} / d.m_ - (U128{1} << 64);
-      return DivByReciprocal(a, 0, d.se_ & 0x7FFF, d.m_, static_cast<std::uint64_t>(v));
-    }
-    return Div(a, SoftReal(n));
+    if (n > 0 && n < 0x10000) return DivBySmall(a, n);
+    return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_));
   }
 
   SoftReal& operator+=(SoftReal b) { return *this = *this + b; }
@@ -175,42 +172,93 @@ class SoftReal {
     return {static_cast<std::uint16_t>(sign | e), hi, 0};
   }
 
+  // The calls from the fast paths to the general code pass the operands' words and take the
+  // result as one 128-bit integer. Where structures travel through memory (wasm), the fast
+  // path's values then stay out of it.
+  static constexpr U128 Pack(SoftReal r) { return (static_cast<U128>(r.se_) << 64) | r.m_; }
+  static constexpr SoftReal Unpack(U128 p) {
+    return {static_cast<std::uint16_t>(p >> 64), static_cast<std::uint64_t>(p), 0};
+  }
+  [[gnu::noinline]] static U128 AddSlow(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb,
+                                        unsigned negateB) {
+    return Pack(AddGeneral(Make(sa, ma), Make(sb, mb), static_cast<std::uint16_t>(negateB)));
+  }
+  [[gnu::noinline]] static U128 MulSlow(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb) {
+    return Pack(MulGeneral(Make(sa, ma), Make(sb, mb)));
+  }
+  [[gnu::noinline]] static U128 DivSlow(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb) {
+    return Pack(Div(Make(sa, ma), Make(sb, mb)));
+  }
+  static constexpr SoftReal Make(unsigned se, std::uint64_t m) { return {static_cast<std::uint16_t>(se), m, 0}; }
+
+  // hi rounded to nearest even by the bits below it in lo: adding 2^63 - 1, plus one where hi
+  // is odd, carries out of lo exactly when the result rounds up. A carry out of hi (hi was all
+  // ones) is left to the caller, which sees hi == 0.
+  [[gnu::always_inline]] static std::uint64_t RoundedUp(std::uint64_t hi, std::uint64_t lo) {
+    std::uint64_t unused;
+    return hi + __builtin_add_overflow(lo, (kIntegerBit - 1) + (hi & 1), &unused);
+  }
+
+  // The 128-bit product of two significands. Where 128-bit multiplies are library calls
+  // (wasm), four 32-bit products are faster.
+  [[gnu::always_inline]] static void Multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo) {
+#if defined(__wasm__)
+    const std::uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
+    lo = (middle << 32) | (p00 & 0xFFFFFFFF);
+    hi = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+#else
+    const U128 p = static_cast<U128>(a) * b;
+    hi = static_cast<std::uint64_t>(p >> 64);
+    lo = static_cast<std::uint64_t>(p);
+#endif
+  }
+
+  // A normal operand: exponent neither 0 nor all ones, integer bit set.
+  static constexpr bool Normal(unsigned e, std::uint64_t m) { return e - 1u < 0x7FFEu && (m >> 63); }
+
   // The common case of a sum: two normal operands less than 64 binades apart and a normal
-  // result, without data-dependent branches where the outcome is a coin toss.
+  // result. Its branches go to the general code, or follow the order of the operands and the
+  // kind of sum, which stay the same from one call of a line to the next.
   [[gnu::always_inline]] static SoftReal Add(SoftReal a, SoftReal b, std::uint16_t negateB) {
     b.se_ ^= negateB;
     const unsigned ea = a.se_ & 0x7FFFu, eb = b.se_ & 0x7FFFu;
-    const bool normal = (ea - 1u < 0x7FFEu) & (eb - 1u < 0x7FFEu) & ((a.m_ & b.m_) >> 63);
-    if (!normal) [[unlikely]]
-      return AddGeneral(a, b, negateB);
+    if (!Normal(ea, a.m_) || !Normal(eb, b.m_)) [[unlikely]]
+      return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
     const bool swap = ea < eb || (ea == eb && a.m_ < b.m_);
-    const std::uint64_t ma = swap ? b.m_ : a.m_, mb = swap ? a.m_ : b.m_;
+    const std::uint64_t big = swap ? b.m_ : a.m_, small = swap ? a.m_ : b.m_;
     const unsigned d = swap ? eb - ea : ea - eb;
     int e = static_cast<int>(swap ? eb : ea);
-    const std::uint16_t sign = (swap ? b.se_ : a.se_) & 0x8000;
+    const unsigned sign = (swap ? b.se_ : a.se_) & 0x8000u;
     if (d >= 64) [[unlikely]]
-      return AddGeneral(a, b, negateB);
-    const std::uint64_t yhi = mb >> d, ylo = (mb << 1) << (63 - d);
+      return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
+    const std::uint64_t yhi = small >> d, ylo = (small << 1) << (63 - d);
+    std::uint64_t hi, lo;
     if (!((a.se_ ^ b.se_) & 0x8000)) {
-      std::uint64_t hi = ma + yhi, lo = ylo;
-      const bool carry = hi < ma;  // one binade up
-      lo = carry ? (lo >> 1) | (lo & 1) | (hi << 63) : lo;
-      hi = carry ? (hi >> 1) | kIntegerBit : hi;
-      return RoundNormal(sign, hi, lo, e + carry);
+      hi = big + yhi;
+      lo = ylo;
+      if (hi < big) {  // one binade up
+        lo = (lo >> 1) | (lo & 1) | (hi << 63);
+        hi = (hi >> 1) | kIntegerBit;
+        ++e;
+      }
+    } else {
+      lo = 0 - ylo;
+      hi = big - yhi - (ylo != 0);
+      if (!(hi >> 63)) {
+        if (hi == 0) [[unlikely]]
+          return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
+        const int shift = __builtin_clzll(hi);  // cancellation: 1 to 63 bits
+        hi = (hi << shift) | ((lo >> 1) >> (63 - shift));
+        lo <<= shift;
+        e -= shift;
+      }
     }
-    std::uint64_t lo = 0 - ylo;
-    std::uint64_t hi = ma - yhi - (ylo != 0);
-    if (!(hi >> 63)) {
-      if (hi == 0) [[unlikely]]
-        return AddGeneral(a, b, negateB);
-      const int shift = __builtin_clzll(hi);  // cancellation: 1 to 63 bits
-      hi = (hi << shift) | (lo >> (64 - shift));
-      lo <<= shift;
-      e -= shift;
-      if (e < 1) [[unlikely]]
-        return AddGeneral(a, b, negateB);
-    }
-    return RoundNormal(sign, hi, lo, e);
+    hi = RoundedUp(hi, lo);
+    if (static_cast<unsigned>(e - 1) >= 0x7FFEu || hi == 0) [[unlikely]]
+      return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
+    return {static_cast<std::uint16_t>(sign | static_cast<unsigned>(e)), hi, 0};
   }
 
   // Every sum; b's sign is already flipped for a difference.
@@ -267,22 +315,22 @@ class SoftReal {
     return Round(sa, (static_cast<U128>(hi) << 64) | lo, ea);
   }
 
+  // Two normal operands and a normal result: one 64 x 64-bit product, a shift by one where its
+  // top bit is clear, and the rounding.
   [[gnu::always_inline]] static SoftReal Mul(SoftReal a, SoftReal b) {
     const unsigned ea = a.se_ & 0x7FFFu, eb = b.se_ & 0x7FFFu;
-    const bool normal = (ea - 1u < 0x7FFEu) & (eb - 1u < 0x7FFEu) & ((a.m_ & b.m_) >> 63);
-    if (!normal) [[unlikely]]
-      return MulGeneral(a, b);
-    // Two normal significands: the product's top bit is bit 127 or bit 126.
-    const std::uint16_t sign = (a.se_ ^ b.se_) & 0x8000;
-    const U128 p = static_cast<U128>(a.m_) * b.m_;
-    std::uint64_t hi = static_cast<std::uint64_t>(p >> 64), lo = static_cast<std::uint64_t>(p);
-    const unsigned shift = !(hi >> 63);
+    if (!Normal(ea, a.m_) || !Normal(eb, b.m_)) [[unlikely]]
+      return Unpack(MulSlow(a.m_, a.se_, b.m_, b.se_));
+    std::uint64_t hi, lo;
+    Multiply(a.m_, b.m_, hi, lo);
+    const unsigned shift = static_cast<unsigned>(hi >> 63) ^ 1u;
     hi = (hi << shift) | ((lo >> 63) & shift);
     lo <<= shift;
     const int e = static_cast<int>(ea + eb - shift) - static_cast<int>(kBias) + 1;
-    if (e < 1) [[unlikely]]
-      return MulGeneral(a, b);
-    return RoundNormal(sign, hi, lo, e);
+    hi = RoundedUp(hi, lo);
+    if (static_cast<unsigned>(e - 1) >= 0x7FFEu || hi == 0) [[unlikely]]
+      return Unpack(MulSlow(a.m_, a.se_, b.m_, b.se_));
+    return {static_cast<std::uint16_t>(((a.se_ ^ b.se_) & 0x8000u) | static_cast<unsigned>(e)), hi, 0};
   }
 
   [[gnu::noinline]] static SoftReal MulGeneral(SoftReal a, SoftReal b) {
@@ -295,42 +343,29 @@ class SoftReal {
     return Round(sign, static_cast<U128>(a.m_) * b.m_, ea + eb - static_cast<int>(kBias) + 1);
   }
 
-  // A quotient by a normal divisor mb whose reciprocal v = floor((2^128 - 1) / mb) - 2^64 is
-  // known (a constant for a constant divisor): two products and at most two corrections give
-  // the exact 64-bit quotient and remainder (division by invariant integers).
-  [[gnu::always_inline]] static SoftReal DivByReciprocal(SoftReal a, std::uint16_t signB, int eb, std::uint64_t mb,
-                                                         std::uint64_t v) {
+  // A quotient by n = 2^k * odd, 1 < odd < 2^16 (the step's 6 and 7): the 64-bit integer
+  // quotient m / odd, with a constant divisor, leaves 1 to 16 bits to fill from the remainder.
+  // An odd divisor never gives a tie, so the rounding needs only the last remainder.
+  [[gnu::always_inline]] static SoftReal DivBySmall(SoftReal a, int n) {
+    const int k = __builtin_ctz(static_cast<unsigned>(n));
+    const std::uint32_t odd = static_cast<std::uint32_t>(n) >> k;
     const unsigned ea = a.se_ & 0x7FFFu;
-    if (!((ea - 1u < 0x7FFEu) & (a.m_ >> 63))) [[unlikely]]
-      return Div(a, SoftReal(static_cast<std::uint16_t>(signB | eb), mb, 0));
-    const std::uint64_t ma = a.m_;
-    const bool atLeast = ma >= mb;
-    const std::uint64_t u1 = atLeast ? ma >> 1 : ma, u0 = atLeast ? ma << 63 : 0;
-    U128 t = static_cast<U128>(v) * u1;
-    t += (static_cast<U128>(u1) << 64) | u0;
-    std::uint64_t q = static_cast<std::uint64_t>(t >> 64) + 1;
-    std::uint64_t r = u0 - q * mb;
-    if (r > static_cast<std::uint64_t>(t)) {
-      --q;
-      r += mb;
-    }
-    if (r >= mb) [[unlikely]] {
-      ++q;
-      r -= mb;
-    }
-    std::uint64_t low = 0;
-    if (r != 0) {
-      const std::uint64_t other = mb - r;
-      low = r > other ? kIntegerBit | 1 : r == other ? kIntegerBit : 1;
-    }
-    const std::uint16_t sign = (a.se_ ^ signB) & 0x8000;
-    const int e = static_cast<int>(ea) - eb + static_cast<int>(kBias) - (atLeast ? 0 : 1);
-    if (e >= 1 && e < 0x7FFF) [[likely]]
-      return RoundNormal(sign, q, low, e);
-    return Round(sign, (static_cast<U128>(q) << 64) | low, e);
+    if (odd == 1 || !Normal(ea, a.m_)) [[unlikely]]
+      return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_));
+    const std::uint64_t q = a.m_ / odd;
+    const std::uint32_t r = static_cast<std::uint32_t>(a.m_ - q * odd);
+    const int t = __builtin_clzll(q);  // q >= 2^63 / odd, so t <= 16
+    const std::uint32_t rest = r << t, f = rest / odd;
+    const std::uint64_t quotient = (q << t) | f;
+    // Rounds up when the remainder is above half the divisor; the sum cannot carry out.
+    const std::uint64_t rounded = quotient + (2 * (rest - f * odd) > odd);
+    const int e = static_cast<int>(ea) - t - k;
+    if (e < 1) [[unlikely]]
+      return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_));
+    return {static_cast<std::uint16_t>((a.se_ & 0x8000u) | static_cast<unsigned>(e)), rounded, 0};
   }
 
-  static SoftReal Div(SoftReal a, SoftReal b) {
+  [[gnu::noinline]] static SoftReal Div(SoftReal a, SoftReal b) {
     if (!Ordinary(a) || !Ordinary(b) || b.m_ == 0 || a.m_ == 0) [[unlikely]]
       return DivSpecial(a, b);
     int ea = a.se_ & 0x7FFF, eb = b.se_ & 0x7FFF;
