@@ -17,28 +17,12 @@
 #include <vector>
 
 #include "model/soft_real.h"
+#include "model/x87_words.h"
 
 namespace {
 
-struct Bits {
-  std::uint16_t se;
-  std::uint64_t m;
-};
+using Bits = X87Words;
 
-long double Native(Bits b) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::memcpy(bytes, &b.m, 8);
-  std::memcpy(bytes + 8, &b.se, 2);
-  long double v;
-  std::memcpy(&v, bytes, sizeof v);
-  return v;
-}
-Bits NativeBits(long double v) {
-  Bits b{};
-  std::memcpy(&b.m, &v, 8);
-  std::memcpy(&b.se, reinterpret_cast<unsigned char*>(&v) + 8, 2);
-  return b;
-}
 bool Same(Bits a, SoftReal b) { return a.se == b.SignExponent() && a.m == b.Significand(); }
 
 // xoshiro256**: fast, and reproducible from the seed.
@@ -142,11 +126,11 @@ void Sweep(std::uint64_t pairs, std::uint64_t seed) {
   for (std::uint64_t i = 0; i < pairs; ++i) {
     const Bits a = Operand(r, nullptr);
     const Bits b = Operand(r, &a);
-    const long double x = Native(a), y = Native(b);
+    const long double x = X87FromWords(a), y = X87FromWords(b);
     const SoftReal p(a.se, a.m, 0), q(b.se, b.m, 0);
     char detail[80];
     const auto check = [&](int c, long double native, SoftReal soft) {
-      const Bits n = NativeBits(native);
+      const Bits n = WordsOfX87(native);
       if (!Same(n, soft)) {
         std::snprintf(detail, sizeof detail, "x87 %04X:%016" PRIX64 " soft %04X:%016" PRIX64, n.se, n.m,
                       soft.SignExponent(), soft.Significand());

@@ -1,6 +1,7 @@
 // SoftReal against the x87 (where there is one) and against MPFR at 64 bits with the extended
 // exponent range and subnormals, on special and boundary operands of every operation.
 #include "model/soft_real.h"
+#include "model/x87_words.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -18,11 +19,7 @@
 
 namespace {
 
-struct Bits {
-  std::uint16_t se;
-  std::uint64_t m;
-  bool operator==(const Bits&) const = default;
-};
+using Bits = X87Words;
 
 Bits Of(SoftReal v) { return {v.SignExponent(), v.Significand()}; }
 SoftReal From(Bits b) { return SoftReal(b.se, b.m, 0); }
@@ -96,31 +93,17 @@ bool IsNaNBits(Bits b) { return (b.se & 0x7FFF) == 0x7FFF && (b.m >> 63) && (b.m
 bool Unsupported(Bits b) { return (b.se & 0x7FFF) != 0 && !(b.m >> 63); }
 
 #if VDP_HAVE_X87
-long double Native(Bits b) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::memcpy(bytes, &b.m, 8);
-  std::memcpy(bytes + 8, &b.se, 2);
-  long double v;
-  std::memcpy(&v, bytes, sizeof v);
-  return v;
-}
-Bits NativeBits(long double v) {
-  Bits b{};
-  std::memcpy(&b.m, &v, 8);
-  std::memcpy(&b.se, reinterpret_cast<unsigned char*>(&v) + 8, 2);
-  return b;
-}
 Bits X87(Op op, Bits a, Bits b) {
-  const volatile long double x = Native(a), y = Native(b);
+  const volatile long double x = X87FromWords(a), y = X87FromWords(b);
   switch (op) {
     case Op::Add:
-      return NativeBits(x + y);
+      return WordsOfX87(x + y);
     case Op::Sub:
-      return NativeBits(x - y);
+      return WordsOfX87(x - y);
     case Op::Mul:
-      return NativeBits(x * y);
+      return WordsOfX87(x * y);
     case Op::Div:
-      return NativeBits(x / y);
+      return WordsOfX87(x / y);
   }
   return a;
 }
@@ -269,7 +252,7 @@ TEST(SoftReal, ComparesAndTheIntegerStoreMatchTheX87) {
     EXPECT_EQ(NearestInt64(From(s.value)), s.expected) << Text(s.value);
 #if VDP_HAVE_X87
     long long n;
-    asm("fistpll %0" : "=m"(n) : "t"(Native(s.value)) : "st");
+    asm("fistpll %0" : "=m"(n) : "t"(X87FromWords(s.value)) : "st");
     EXPECT_EQ(n, s.expected) << "x87: " << Text(s.value);
 #endif
   }
@@ -278,7 +261,7 @@ TEST(SoftReal, ComparesAndTheIntegerStoreMatchTheX87) {
   for (const Bits& a : kOperands) {
     for (const Bits& b : kOperands) {
       const SoftReal x = From(a), y = From(b);
-      const volatile long double p = Native(a), q = Native(b);
+      const volatile long double p = X87FromWords(a), q = X87FromWords(b);
       const std::string what = Text(a) + " ? " + Text(b);
       ASSERT_EQ(x == y, p == q) << what;
       ASSERT_EQ(x < y, p < q) << what;
@@ -287,16 +270,16 @@ TEST(SoftReal, ComparesAndTheIntegerStoreMatchTheX87) {
       ASSERT_EQ(x >= y, p >= q) << what;
       ASSERT_EQ(x != y, p != q) << what;
     }
-    EXPECT_EQ(Text(Of(fabs(From(a)))), Text(NativeBits(__builtin_fabsl(Native(a))))) << Text(a);
-    EXPECT_EQ(Text(Of(-From(a))), Text(NativeBits(-Native(a)))) << Text(a);
+    EXPECT_EQ(Text(Of(fabs(From(a)))), Text(WordsOfX87(__builtin_fabsl(X87FromWords(a))))) << Text(a);
+    EXPECT_EQ(Text(Of(-From(a))), Text(WordsOfX87(-X87FromWords(a)))) << Text(a);
     // The step's integer factors take their own paths: exponent changes and a reciprocal.
-    const long double n = Native(a);
+    const long double n = X87FromWords(a);
     const SoftReal s = From(a);
-    EXPECT_EQ(Text(Of(s / 6)), Text(NativeBits(n / 6))) << Text(a);
-    EXPECT_EQ(Text(Of(s / 7)), Text(NativeBits(n / 7))) << Text(a);
-    EXPECT_EQ(Text(Of(s / 2)), Text(NativeBits(n / 2))) << Text(a);
-    EXPECT_EQ(Text(Of(2 * s)), Text(NativeBits(2 * n))) << Text(a);
-    EXPECT_EQ(Text(Of(16 * s)), Text(NativeBits(16 * n))) << Text(a);
+    EXPECT_EQ(Text(Of(s / 6)), Text(WordsOfX87(n / 6))) << Text(a);
+    EXPECT_EQ(Text(Of(s / 7)), Text(WordsOfX87(n / 7))) << Text(a);
+    EXPECT_EQ(Text(Of(s / 2)), Text(WordsOfX87(n / 2))) << Text(a);
+    EXPECT_EQ(Text(Of(2 * s)), Text(WordsOfX87(2 * n))) << Text(a);
+    EXPECT_EQ(Text(Of(16 * s)), Text(WordsOfX87(16 * n))) << Text(a);
   }
 #endif
 }
