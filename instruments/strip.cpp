@@ -6,6 +6,7 @@
 #include <string>
 
 #include "instruments/reference_cycle.h"
+#include "platform/pacing.h"
 #include "model/state.h"
 #include "platform/font.h"
 
@@ -136,6 +137,22 @@ Control HitTest(int x, int y) {
     if (x >= b.column * 8 && x < (b.column + b.width) * 8) return b.control;
   }
   return Control::None;
+}
+
+void Press(Control control, double measured) {
+  switch (control) {
+    case Control::Pause:
+      pacing::TogglePause();
+      break;
+    case Control::Halve:
+      pacing::Halve(measured);
+      break;
+    case Control::Double:
+      pacing::Double(measured);
+      break;
+    case Control::None:
+      break;
+  }
 }
 
 }  // namespace strip

@@ -33,6 +33,9 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
 
 // The control under strip pixel (x, y), if any.
 Control HitTest(int x, int y);
+// Carries out a click on a control: pause or go on, halve or double the speed (from the
+// measured rate, in steps per second, while the plot runs at full speed).
+void Press(Control control, double measured);
 
 // The instruments a window shows: attached to the main loop while the window is open.
 instruments::CycleInstruments& Live();

@@ -76,19 +76,7 @@ void Click(int x, int y) {
   const int column = static_cast<int>(found - columns) - 1;
   const int row = static_cast<int>(std::upper_bound(rowStart, rowStart + strip::kHeight + 1, y) - rowStart) - 1;
   if (column < 0 || column >= strip::kWidth) return;
-  switch (strip::HitTest(column, row)) {
-    case strip::Control::Pause:
-      pacing::TogglePause();
-      break;
-    case strip::Control::Halve:
-      pacing::Halve(measured);
-      break;
-    case strip::Control::Double:
-      pacing::Double(measured);
-      break;
-    case strip::Control::None:
-      break;
-  }
+  strip::Press(strip::HitTest(column, row), measured);
 }
 
 bool Present(SDL_Surface* surface, bool all, SDL_Rect& changed) {

@@ -219,19 +219,7 @@ bool StripTakes(int type, const EmscriptenMouseEvent* e) {
       if (mouse.Latest().buttons != 0 || !overStrip) return false;
       stripButtons |= ButtonBit(e->button);
       if (e->button == 0) {
-        switch (strip::HitTest(column, row)) {
-          case strip::Control::Pause:
-            pacing::TogglePause();
-            break;
-          case strip::Control::Halve:
-            pacing::Halve(measured);
-            break;
-          case strip::Control::Double:
-            pacing::Double(measured);
-            break;
-          case strip::Control::None:
-            break;
-        }
+        strip::Press(strip::HitTest(column, row), measured);
         lastStrip = 0;  // shown at the next repaint
       }
       return true;
