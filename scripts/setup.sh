@@ -22,7 +22,7 @@ case "${1:-}" in
 esac
 # The browser build and its checks (scripts/web.sh, scripts/web-test.sh).
 if [ -n "${WEB:-}" ]; then
-  packages=(emscripten nodejs chromium python3 g++ cmake make zlib1g-dev console-setup-linux)
+  packages=(emscripten nodejs chromium python3 g++ cmake make zlib1g-dev console-setup-linux libboost-dev)
 fi
 
 missing=()
