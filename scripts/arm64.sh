@@ -12,21 +12,11 @@ cd "$(dirname "$0")/.."
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   "${sudo[@]}" dpkg --add-architecture arm64
 fi
-packages=(g++-aarch64-linux-gnu qemu-user libmpfr-dev
-  libpng-dev:arm64 zlib1g-dev:arm64 libsdl2-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 libmpfr-dev:arm64)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  "${apt[@]}" update -qq </dev/null
-  "${apt[@]}" install -y -qq "${missing[@]}" </dev/null
-fi
+scripts/setup.sh --only g++-aarch64-linux-gnu qemu-user libmpfr-dev \
+  libpng-dev:arm64 zlib1g-dev:arm64 libsdl2-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 libmpfr-dev:arm64
 
 jobs=${JOBS:-$(nproc)}
 if [ ! -x build/vdp-script ] || [ ! -x build/vdp-tests ]; then

@@ -22,18 +22,7 @@ targets=(fuzz-script-parse fuzz-program fuzz-fast-step)
 declare -A max_len=([fuzz-script-parse]=4096 [fuzz-program]=512 [fuzz-fast-step]=61)
 
 # What the fuzz build needs, installed where missing (with sudo when not run as root).
-packages=(cmake make clang libclang-rt-dev libpng-dev zlib1g-dev console-setup-linux)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null
-fi
+scripts/setup.sh --only cmake make clang libclang-rt-dev libpng-dev zlib1g-dev console-setup-linux
 
 build=build-fuzz
 mkdir -p "$build"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages vdp needs to build and run, where they are missing; with
-# --test also those the tests, the benchmarks and the package checks need.
-# Uses sudo when not run as root.
+# --test also those the tests, the benchmarks and the package checks need; with --web those of
+# the browser build and its checks; with --only exactly the packages named (the fuzz and arm64
+# scripts' own lists). Uses sudo when not run as root.
 #
-#   scripts/setup.sh [--test]
+#   scripts/setup.sh [--test | --web | --only PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -15,15 +16,14 @@ test_packages=(
   xvfb xauth xdotool
   help2man man-db lintian desktop-file-utils appstream
 )
+web_packages=(emscripten nodejs chromium python3 g++ cmake make zlib1g-dev console-setup-linux libboost-dev)
 case "${1:-}" in
   "") ;;
   --test) packages+=("${test_packages[@]}") ;;
-  *) echo "usage: scripts/setup.sh [--test]" >&2; exit 2 ;;
+  --web) packages=("${web_packages[@]}") ;;
+  --only) shift; packages=("$@") ;;
+  *) echo "usage: scripts/setup.sh [--test | --web | --only PACKAGE...]" >&2; exit 2 ;;
 esac
-# The browser build and its checks (scripts/web.sh, scripts/web-test.sh).
-if [ -n "${WEB:-}" ]; then
-  packages=(emscripten nodejs chromium python3 g++ cmake make zlib1g-dev console-setup-linux libboost-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

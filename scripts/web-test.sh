@@ -4,7 +4,7 @@
 # Needs the native build in build/ (scripts/test.sh makes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-WEB=1 scripts/setup.sh
+scripts/setup.sh --web
 export NODE_PATH=/usr/share/nodejs
 cmake --preset web
 cmake --build --preset web -j "$(nproc)"

@@ -3,7 +3,7 @@
 # http://localhost:8000/vdp.html (PORT overrides the port). Ctrl+C stops the server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-WEB=1 scripts/setup.sh
+scripts/setup.sh --web
 export NODE_PATH=/usr/share/nodejs
 cmake --preset web
 cmake --build --preset web -j "$(nproc)"
