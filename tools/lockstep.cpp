@@ -123,13 +123,18 @@ const Trajectory kTrajectories[] = {
     {"tolerance 1e-300", 2, kTiny, kTiny, 1, 1, 1e-30L, 1e5},
 };
 
-void RunTrajectory(const Trajectory& t, double scale) {
+// The state a trajectory starts from.
+void StartAt(const Trajectory& t) {
   state.K = t.K;
   state.EpsilonX = t.EpsilonX;
   state.EpsilonY = t.EpsilonY;
   state.X = t.X0;
   state.Y = t.Y0;
   state.Step = t.Step;
+}
+
+void RunTrajectory(const Trajectory& t, double scale) {
+  StartAt(t);
   const auto calls = static_cast<std::uint64_t>(t.calls * scale) + 1;
   for (std::uint64_t i = 0; i < calls; ++i) {
     Compare(t.name);
@@ -208,12 +213,7 @@ Real EstimateOf(bool xAxis, const ProgramState& at) {
 // From states along a trajectory: every tolerance pair from E and 16 E, one ulp either side of
 // them, and a little further, on each axis, where E is that axis's plain estimate.
 void RunEdges(const Trajectory& t, double scale) {
-  state.K = t.K;
-  state.EpsilonX = t.EpsilonX;
-  state.EpsilonY = t.EpsilonY;
-  state.X = t.X0;
-  state.Y = t.Y0;
-  state.Step = t.Step;
+  StartAt(t);
   const auto points = static_cast<std::uint64_t>(1e4 * scale) + 1;
   std::uint64_t calls = 0;
   for (std::uint64_t i = 0; i < points; ++i) {
