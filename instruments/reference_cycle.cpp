@@ -15,17 +15,26 @@
 #endif
 
 namespace instruments {
+namespace {
+
+// The cache is keyed by the bits of K: every K its own entry, NaN included.
+using Key = std::pair<std::uint16_t, std::uint64_t>;
+
+Key KeyOf(Real K) {
+  const RealBits bits = BitsOf(K);
+  return {bits.signExponent, bits.significand};
+}
+
+}  // namespace
 
 #if VDP_REFERENCE_THREADS
 namespace {
 
 std::mutex mutex;
-// Keyed by the bits of K: every K its own entry, NaN included.
-std::map<std::pair<std::uint16_t, std::uint64_t>, std::shared_future<ReferenceCycle>> cache;
+std::map<Key, std::shared_future<ReferenceCycle>> cache;
 
 std::shared_future<ReferenceCycle> Request(Real K) {
-  const RealBits bits = BitsOf(K);
-  const std::pair key{bits.signExponent, bits.significand};
+  const Key key = KeyOf(K);
   std::lock_guard lock(mutex);
   auto found = cache.find(key);
   if (found != cache.end()) return found->second;
@@ -55,13 +64,7 @@ ReferenceCycle ReferenceCycleFor(Real K) { return Request(K).get(); }
 #else
 namespace {
 
-// Keyed by the bits of K, as with threads.
-std::map<std::pair<std::uint16_t, std::uint64_t>, ReferenceCycle> cache;
-
-std::pair<std::uint16_t, std::uint64_t> KeyOf(Real K) {
-  const RealBits bits = BitsOf(K);
-  return {bits.signExponent, bits.significand};
-}
+std::map<Key, ReferenceCycle> cache;
 
 }  // namespace
 
