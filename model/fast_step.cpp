@@ -103,25 +103,18 @@ inline V Splat(double c) {
   return V{} + c;
 }
 
-constexpr long long kSign = static_cast<long long>(1ull << 63);
-inline Pair FlipValues(Pair x) {
-  constexpr Bits sign = {kSign, 0};
-  return reinterpret_cast<Pair>(reinterpret_cast<Bits>(x) ^ sign);
-}
-inline Quad FlipValues(Quad x) {
-  constexpr Bits4 sign = {kSign, 0, kSign, 0};
-  return reinterpret_cast<Quad>(reinterpret_cast<Bits4>(x) ^ sign);
-}
-
 template <class V, int R1, int C1, int Q1, int R2, int C2, int Q2>
 inline auto operator+(Lane<V, R1, C1, Q1> a, Lane<V, R2, C2, Q2> b) {
   return Lane<V, std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{a.p + b.p};
 }
 
-// The bound lane adds: |a - b| <= |a| + |b|. Only the value lane's sign flips.
+// The bound lane adds: |a - b| <= |a| + |b|. Value lanes subtract, bound lanes add: one
+// addsubpd in the AVX2 build.
+inline Pair SubtractValues(Pair a, Pair b) { return __builtin_shuffle(a - b, a + b, Bits{0, 3}); }
+inline Quad SubtractValues(Quad a, Quad b) { return __builtin_shuffle(a - b, a + b, Bits4{0, 5, 2, 7}); }
 template <class V, int R1, int C1, int Q1, int R2, int C2, int Q2>
 inline auto operator-(Lane<V, R1, C1, Q1> a, Lane<V, R2, C2, Q2> b) {
-  return Lane<V, std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{a.p + FlipValues(b.p)};
+  return Lane<V, std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{SubtractValues(a.p, b.p)};
 }
 
 template <class V, int R1, int C1, int Q1, int R2, int C2, int Q2>
@@ -272,14 +265,17 @@ inline int ExponentOf(const Real* v) {
   std::memcpy(&word, reinterpret_cast<const unsigned char*>(v) + 8, 2);
   return word;
 }
-inline bool Normal(int word) { return word >= 0x3FFF - kMinExponent && word < 0x3FFF + kMaxExponent; }
+inline std::uint64_t SignificandOf(const Real* v) {
+  std::uint64_t significand;
+  std::memcpy(&significand, v, 8);
+  return significand;
+}
+// Without branches: the guards of X and Y are taken on every call.
+inline bool Normal(int word) { return static_cast<unsigned>(word - (0x3FFF - kMinExponent)) < kMinExponent + kMaxExponent; }
 inline bool Positive(const Real* v) { return Normal(ExponentOf(v)); }  // the sign bit fails it
 inline bool InRange(const Real* v) {
   const int word = ExponentOf(v) & 0x7FFF;
-  if (word != 0) return Normal(word);
-  std::uint64_t significand;
-  std::memcpy(&significand, v, 8);
-  return significand == 0;
+  return Normal(word) | ((word == 0) & (SignificandOf(v) == 0));
 }
 const Real kLowest = RealFromBits(0x3FFF - kMinExponent, 1ull << 63);
 
@@ -325,6 +321,10 @@ __attribute__((always_inline)) inline unsigned Judge(Input x, Input y, Input k, 
 struct Point {
   Real X, Y;
 };
+// X and Y as the asm loads them, rounded to double for the trial.
+struct Doubles {
+  double x, y;
+};
 
 const float kHalf = 0.5f, kOne = 1.0f, kTwo = 2.0f, kFour = 4.0f, kSix = 6.0f;
 
@@ -332,95 +332,111 @@ const float kHalf = 0.5f, kOne = 1.0f, kTwo = 2.0f, kFour = 4.0f, kSix = 6.0f;
 // y, from x: k1 = RhsY(x, Y)·h; k2 = RhsY(h/2 + x, Y + k1/2)·h;
 // k3 = RhsY(x + h, (Y − k1) + 2·k2)·h; Y + ((4·k2 + k1) + k3)/6, with
 // RhsY(a, b) = ((K·b)·(1 − a·a)) − a.
-// Reads X, Y, h and K, then writes outX and outY (which may be X and Y).
-inline void FullStep(const Real& X, const Real& Y, const Real& h, const Real& K, Real& outX, Real& outY) {
-  __asm__ volatile(
-      "fldt %[h]\n\t"           // [h]
-      "fldt %[Y]\n\t"           // [y h]
-      "fld %%st(1)\n\t"         // [h' y h]
-      "fmuls %[kHalf]\n\t"      // h/2  [hh y h]
-      "fld %%st\n\t"            // [hh' hh y h]
-      "fadd %%st(2), %%st\n\t"  // h/2 + Y  [xu2 hh y h]
-      "fld %%st(3)\n\t"         // [h' xu2 hh y h]
-      "fmuls %[kFour]\n\t"      // 4h  [h4 xu2 hh y h]
-      "fmulp %%st, %%st(1)\n\t" // 4·k2 = 4·((h/2 + Y)·h)  [xk2x4 hh y h]
-      "fld %%st(2)\n\t"         // [y' xk2x4 hh y h]
-      "fmul %%st(4), %%st\n\t"  // k1 = Y·h  [xk1 xk2x4 hh y h]
-      "faddp %%st, %%st(1)\n\t" // 4·k2 + k1  [xs1 hh y h]
-      "fld %%st(2)\n\t"         // [y' xs1 hh y h]
-      "fadd %%st(4), %%st\n\t"  // Y + h  [xu3 xs1 hh y h]
-      "fmul %%st(4), %%st\n\t"  // k3 = (Y + h)·h  [xk3 xs1 hh y h]
-      "faddp %%st, %%st(1)\n\t" // (4·k2 + k1) + k3  [xs2 hh y h]
-      "fdivs %[kSix]\n\t"       // ((4·k2 + k1) + k3)/6  [xs hh y h]
-      "fldt %[X]\n\t"           // [x0 xs hh y h]
-      "faddp %%st, %%st(1)\n\t" // x = X + ((4·k2 + k1) + k3)/6  [nx hh y h]
-      "fldt %[K]\n\t"           // [k nx hh y h]
-      "fld %%st\n\t"            // [k' k nx hh y h]
-      "fmul %%st(4), %%st\n\t"  // K·Y  [p1 k nx hh y h]
-      "fld %%st(2)\n\t"         // [nx' p1 k nx hh y h]
-      "fmul %%st, %%st\n\t"     // x·x  [q1 p1 k nx hh y h]
-      "fsubrs %[kOne]\n\t"      // 1 − x·x  [r1 p1 k nx hh y h]
-      "fmulp %%st, %%st(1)\n\t" // (K·Y)·(1 − x·x)  [s1 k nx hh y h]
-      "fld %%st(3)\n\t"         // [hh' s1 k nx hh y h]
-      "fadd %%st(3), %%st\n\t"  // h/2 + x  [yu2 s1 k nx hh y h]
-      "fld %%st(3)\n\t"         // [nx' yu2 s1 k nx hh y h]
-      "fadd %%st(7), %%st\n\t"  // x + h  [yu3 yu2 s1 k nx hh y h]
-      "fxch %%st(2)\n\t"        // [s1 yu2 yu3 k nx hh y h]
-      "fsub %%st(4), %%st\n\t"  // RhsY(x, Y)  [f1 yu2 yu3 k nx hh y h]
-      "fxch %%st(4)\n\t"        // [nx yu2 yu3 k f1 hh y h]
-      "fstpt %[outX]\n\t"       // [yu2 yu3 k f1 hh y h]
-      "fld %%st\n\t"            // [yu2' yu2 yu3 k f1 hh y h]
-      "fmul %%st, %%st\n\t"     // (h/2 + x)²  [q2 yu2 yu3 k f1 hh y h]
-      "fsubrs %[kOne]\n\t"      // 1 − (h/2 + x)²  [r2 yu2 yu3 k f1 hh y h]
-      "fxch %%st(5)\n\t"        // [hh yu2 yu3 k f1 r2 y h]
-      "fmul %%st(4), %%st\n\t"  // k1/2 = (RhsY(x, Y)·h)/2  [hk1 yu2 yu3 k f1 r2 y h]
-      "fadd %%st(6), %%st\n\t"  // Y + k1/2  [yv2 yu2 yu3 k f1 r2 y h]
-      "fxch %%st(4)\n\t"        // [f1 yu2 yu3 k yv2 r2 y h]
-      "fmul %%st(7), %%st\n\t"  // k1 = RhsY(x, Y)·h  [yk1 yu2 yu3 k yv2 r2 y h]
-      "fxch %%st(4)\n\t"        // [yv2 yu2 yu3 k yk1 r2 y h]
-      "fmul %%st(3), %%st\n\t"  // K·(Y + k1/2)  [p2 yu2 yu3 k yk1 r2 y h]
-      "fmulp %%st, %%st(5)\n\t" // (K·(Y + k1/2))·(1 − (h/2 + x)²)  [yu2 yu3 k yk1 s2 y h]
-      "fxch %%st(4)\n\t"        // [s2 yu3 k yk1 yu2 y h]
-      "fsub %%st(4), %%st\n\t"  // RhsY(h/2 + x, Y + k1/2)  [f2 yu3 k yk1 yu2 y h]
-      "fstp %%st(4)\n\t"        // [yu3 k yk1 f2 y h]
-      "fld %%st(5)\n\t"         // [h' yu3 k yk1 f2 y h]
-      "fadd %%st, %%st\n\t"     // 2h  [h2 yu3 k yk1 f2 y h]
-      "fmulp %%st, %%st(4)\n\t" // 2·k2 = 2·(RhsY(h/2 + x, Y + k1/2)·h)  [yu3 k yk1 tk2 y h]
-      "fld %%st(4)\n\t"         // [y' yu3 k yk1 tk2 y h]
-      "fsub %%st(3), %%st\n\t"  // Y − k1  [ym yu3 k yk1 tk2 y h]
-      "fadd %%st(4), %%st\n\t"  // (Y − k1) + 2·k2  [yv3 yu3 k yk1 tk2 y h]
-      "fld %%st(1)\n\t"         // [yu3' yv3 yu3 k yk1 tk2 y h]
-      "fmul %%st, %%st\n\t"     // (x + h)²  [q3 yv3 yu3 k yk1 tk2 y h]
-      "fsubrs %[kOne]\n\t"      // 1 − (x + h)²  [r3 yv3 yu3 k yk1 tk2 y h]
-      "fxch %%st(3)\n\t"        // [k yv3 yu3 r3 yk1 tk2 y h]
-      "fmulp %%st, %%st(1)\n\t" // K·((Y − k1) + 2·k2)  [p3 yu3 r3 yk1 tk2 y h]
-      "fxch %%st(4)\n\t"        // [tk2 yu3 r3 yk1 p3 y h]
-      "fmuls %[kTwo]\n\t"       // 4·k2 = 2·(2·k2)  [fk2 yu3 r3 yk1 p3 y h]
-      "faddp %%st, %%st(3)\n\t" // 4·k2 + k1  [yu3 r3 ys1 p3 y h]
-      "fxch %%st(3)\n\t"        // [p3 r3 ys1 yu3 y h]
-      "fmulp %%st, %%st(1)\n\t" // (K·((Y − k1) + 2·k2))·(1 − (x + h)²)  [s3 ys1 yu3 y h]
-      "fsub %%st(2), %%st\n\t"  // RhsY(x + h, (Y − k1) + 2·k2)  [f3 ys1 yu3 y h]
-      "fstp %%st(2)\n\t"        // [ys1 f3 y h]
-      "fxch %%st(1)\n\t"        // [f3 ys1 y h]
-      "fmulp %%st, %%st(3)\n\t" // k3  [ys1 y yk3]
-      "faddp %%st, %%st(2)\n\t" // (4·k2 + k1) + k3  [y ys2]
-      "fxch %%st(1)\n\t"        // [ys2 y]
-      "fdivs %[kSix]\n\t"       // ((4·k2 + k1) + k3)/6  [ys y]
-      "faddp %%st, %%st(1)\n\t" // Y + ((4·k2 + k1) + k3)/6  [ny]
-      "fstpt %[outY]\n\t"       // []
-      : [outX] "=m"(outX), [outY] "=m"(outY)
-      : [X] "m"(X), [Y] "m"(Y), [h] "m"(h), [K] "m"(K), [kHalf] "m"(kHalf), [kOne] "m"(kOne),
-        [kTwo] "m"(kTwo), [kFour] "m"(kFour), [kSix] "m"(kSix)
-      : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+// The listing of the general form, K loaded by LOAD_K: fldt for a Real, fldl for a K that is
+// exactly a double (the 80-bit load is microcoded, and the loop's loads of 80 bits count).
+#define FULL_STEP_ASM(LOAD_K) \
+      "fldt %[h]\n\t"           /* [h] */ \
+      "fldt %[Y]\n\t"           /* [y h] */ \
+      "fstl %[yd]\n\t"          /* Y as double, for the trial  [y h] */ \
+      "fld %%st(1)\n\t"         /* [h' y h] */ \
+      "fmuls %[kHalf]\n\t"      /* h/2  [hh y h] */ \
+      "fld %%st\n\t"            /* [hh' hh y h] */ \
+      "fadd %%st(2), %%st\n\t"  /* h/2 + Y  [xu2 hh y h] */ \
+      "fld %%st(3)\n\t"         /* [h' xu2 hh y h] */ \
+      "fmuls %[kFour]\n\t"      /* 4h  [h4 xu2 hh y h] */ \
+      "fmulp %%st, %%st(1)\n\t" /* 4·k2 = 4·((h/2 + Y)·h)  [xk2x4 hh y h] */ \
+      "fld %%st(2)\n\t"         /* [y' xk2x4 hh y h] */ \
+      "fmul %%st(4), %%st\n\t"  /* k1 = Y·h  [xk1 xk2x4 hh y h] */ \
+      "faddp %%st, %%st(1)\n\t" /* 4·k2 + k1  [xs1 hh y h] */ \
+      "fld %%st(2)\n\t"         /* [y' xs1 hh y h] */ \
+      "fadd %%st(4), %%st\n\t"  /* Y + h  [xu3 xs1 hh y h] */ \
+      "fmul %%st(4), %%st\n\t"  /* k3 = (Y + h)·h  [xk3 xs1 hh y h] */ \
+      "faddp %%st, %%st(1)\n\t" /* (4·k2 + k1) + k3  [xs2 hh y h] */ \
+      "fdivs %[kSix]\n\t"       /* ((4·k2 + k1) + k3)/6  [xs hh y h] */ \
+      "fldt %[X]\n\t"           /* [x0 xs hh y h] */ \
+      "fstl %[xd]\n\t"          /* X as double, for the trial  [x0 xs hh y h] */ \
+      "faddp %%st, %%st(1)\n\t" /* x = X + ((4·k2 + k1) + k3)/6  [nx hh y h] */ \
+      LOAD_K " %[K]\n\t"         /* [k nx hh y h] */ \
+      "fld %%st\n\t"            /* [k' k nx hh y h] */ \
+      "fmul %%st(4), %%st\n\t"  /* K·Y  [p1 k nx hh y h] */ \
+      "fld %%st(2)\n\t"         /* [nx' p1 k nx hh y h] */ \
+      "fmul %%st, %%st\n\t"     /* x·x  [q1 p1 k nx hh y h] */ \
+      "fsubrs %[kOne]\n\t"      /* 1 − x·x  [r1 p1 k nx hh y h] */ \
+      "fmulp %%st, %%st(1)\n\t" /* (K·Y)·(1 − x·x)  [s1 k nx hh y h] */ \
+      "fld %%st(3)\n\t"         /* [hh' s1 k nx hh y h] */ \
+      "fadd %%st(3), %%st\n\t"  /* h/2 + x  [yu2 s1 k nx hh y h] */ \
+      "fld %%st(3)\n\t"         /* [nx' yu2 s1 k nx hh y h] */ \
+      "fadd %%st(7), %%st\n\t"  /* x + h  [yu3 yu2 s1 k nx hh y h] */ \
+      "fxch %%st(2)\n\t"        /* [s1 yu2 yu3 k nx hh y h] */ \
+      "fsub %%st(4), %%st\n\t"  /* RhsY(x, Y)  [f1 yu2 yu3 k nx hh y h] */ \
+      "fxch %%st(4)\n\t"        /* [nx yu2 yu3 k f1 hh y h] */ \
+      "fstpt %[outX]\n\t"       /* [yu2 yu3 k f1 hh y h] */ \
+      "fld %%st\n\t"            /* [yu2' yu2 yu3 k f1 hh y h] */ \
+      "fmul %%st, %%st\n\t"     /* (h/2 + x)²  [q2 yu2 yu3 k f1 hh y h] */ \
+      "fsubrs %[kOne]\n\t"      /* 1 − (h/2 + x)²  [r2 yu2 yu3 k f1 hh y h] */ \
+      "fxch %%st(5)\n\t"        /* [hh yu2 yu3 k f1 r2 y h] */ \
+      "fmul %%st(4), %%st\n\t"  /* k1/2 = (RhsY(x, Y)·h)/2  [hk1 yu2 yu3 k f1 r2 y h] */ \
+      "fadd %%st(6), %%st\n\t"  /* Y + k1/2  [yv2 yu2 yu3 k f1 r2 y h] */ \
+      "fxch %%st(4)\n\t"        /* [f1 yu2 yu3 k yv2 r2 y h] */ \
+      "fmul %%st(7), %%st\n\t"  /* k1 = RhsY(x, Y)·h  [yk1 yu2 yu3 k yv2 r2 y h] */ \
+      "fxch %%st(4)\n\t"        /* [yv2 yu2 yu3 k yk1 r2 y h] */ \
+      "fmul %%st(3), %%st\n\t"  /* K·(Y + k1/2)  [p2 yu2 yu3 k yk1 r2 y h] */ \
+      "fmulp %%st, %%st(5)\n\t" /* (K·(Y + k1/2))·(1 − (h/2 + x)²)  [yu2 yu3 k yk1 s2 y h] */ \
+      "fxch %%st(4)\n\t"        /* [s2 yu3 k yk1 yu2 y h] */ \
+      "fsub %%st(4), %%st\n\t"  /* RhsY(h/2 + x, Y + k1/2)  [f2 yu3 k yk1 yu2 y h] */ \
+      "fstp %%st(4)\n\t"        /* [yu3 k yk1 f2 y h] */ \
+      "fld %%st(5)\n\t"         /* [h' yu3 k yk1 f2 y h] */ \
+      "fadd %%st, %%st\n\t"     /* 2h  [h2 yu3 k yk1 f2 y h] */ \
+      "fmulp %%st, %%st(4)\n\t" /* 2·k2 = 2·(RhsY(h/2 + x, Y + k1/2)·h)  [yu3 k yk1 tk2 y h] */ \
+      "fld %%st(4)\n\t"         /* [y' yu3 k yk1 tk2 y h] */ \
+      "fsub %%st(3), %%st\n\t"  /* Y − k1  [ym yu3 k yk1 tk2 y h] */ \
+      "fadd %%st(4), %%st\n\t"  /* (Y − k1) + 2·k2  [yv3 yu3 k yk1 tk2 y h] */ \
+      "fld %%st(1)\n\t"         /* [yu3' yv3 yu3 k yk1 tk2 y h] */ \
+      "fmul %%st, %%st\n\t"     /* (x + h)²  [q3 yv3 yu3 k yk1 tk2 y h] */ \
+      "fsubrs %[kOne]\n\t"      /* 1 − (x + h)²  [r3 yv3 yu3 k yk1 tk2 y h] */ \
+      "fxch %%st(3)\n\t"        /* [k yv3 yu3 r3 yk1 tk2 y h] */ \
+      "fmulp %%st, %%st(1)\n\t" /* K·((Y − k1) + 2·k2)  [p3 yu3 r3 yk1 tk2 y h] */ \
+      "fxch %%st(4)\n\t"        /* [tk2 yu3 r3 yk1 p3 y h] */ \
+      "fmuls %[kTwo]\n\t"       /* 4·k2 = 2·(2·k2)  [fk2 yu3 r3 yk1 p3 y h] */ \
+      "faddp %%st, %%st(3)\n\t" /* 4·k2 + k1  [yu3 r3 ys1 p3 y h] */ \
+      "fxch %%st(3)\n\t"        /* [p3 r3 ys1 yu3 y h] */ \
+      "fmulp %%st, %%st(1)\n\t" /* (K·((Y − k1) + 2·k2))·(1 − (x + h)²)  [s3 ys1 yu3 y h] */ \
+      "fsub %%st(2), %%st\n\t"  /* RhsY(x + h, (Y − k1) + 2·k2)  [f3 ys1 yu3 y h] */ \
+      "fstp %%st(2)\n\t"        /* [ys1 f3 y h] */ \
+      "fxch %%st(1)\n\t"        /* [f3 ys1 y h] */ \
+      "fmulp %%st, %%st(3)\n\t" /* k3  [ys1 y yk3] */ \
+      "faddp %%st, %%st(2)\n\t" /* (4·k2 + k1) + k3  [y ys2] */ \
+      "fxch %%st(1)\n\t"        /* [ys2 y] */ \
+      "fdivs %[kSix]\n\t"       /* ((4·k2 + k1) + k3)/6  [ys y] */ \
+      "faddp %%st, %%st(1)\n\t" /* Y + ((4·k2 + k1) + k3)/6  [ny] */ \
+      "fstpt %[outY]\n\t"       /* [] */
+
+#define FULL_STEP_OPERANDS                                                                           \
+  : [outX] "=m"(outX), [outY] "=m"(outY), [xd] "=m"(converted.x), [yd] "=m"(converted.y)               \
+  : [X] "m"(X), [Y] "m"(Y), [h] "m"(h), [K] "m"(K), [kHalf] "m"(kHalf), [kOne] "m"(kOne), [kTwo] "m"(kTwo), \
+    [kFour] "m"(kFour), [kSix] "m"(kSix)                                                                 \
+  : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)"
+
+// Reads X, Y, h and K, stores X and Y as doubles into converted as it loads them (the trial's
+// inputs, with no second 80-bit load), then writes outX and outY (which may be X and Y).
+// KValue is K as a Real, or as the double that holds it exactly.
+template <class KValue>
+__attribute__((always_inline)) inline void FullStep(const Real& X, const Real& Y, const Real& h, const KValue& K,
+                                                   Real& outX, Real& outY, Doubles& converted) {
+  if constexpr (sizeof(KValue) == sizeof(double))
+    __asm__ volatile(FULL_STEP_ASM("fldl") FULL_STEP_OPERANDS);
+  else
+    __asm__ volatile(FULL_STEP_ASM("fldt") FULL_STEP_OPERANDS);
 }
 
 // The same for K = ±2^k, given as the double Kd: K·b is then exact, so (K·b)·r = b·(K·r), and
 // K·r leaves the critical chain twice. K·Y stays as it is (it is off the chain already).
-inline void FullStepPowerOfTwoK(const Real& X, const Real& Y, const Real& h, const double& Kd, Real& outX,
-                                Real& outY) {
+__attribute__((always_inline)) inline void FullStepPowerOfTwoK(const Real& X, const Real& Y, const Real& h, const double& Kd,
+                                                              Real& outX, Real& outY, Doubles& converted) {
   __asm__ volatile(
       "fldt %[h]\n\t"           // [h]
       "fldt %[Y]\n\t"           // [y h]
+      "fstl %[yd]\n\t"          // Y as double, for the trial  [y h]
       "fld %%st(1)\n\t"         // [h' y h]
       "fmuls %[kHalf]\n\t"      // h/2  [hh y h]
       "fld %%st\n\t"            // [hh' hh y h]
@@ -437,6 +453,7 @@ inline void FullStepPowerOfTwoK(const Real& X, const Real& Y, const Real& h, con
       "faddp %%st, %%st(1)\n\t" // (4·k2 + k1) + k3  [xs2 hh y h]
       "fdivs %[kSix]\n\t"       // ((4·k2 + k1) + k3)/6  [xs hh y h]
       "fldt %[X]\n\t"           // [x0 xs hh y h]
+      "fstl %[xd]\n\t"          // X as double, for the trial  [x0 xs hh y h]
       "faddp %%st, %%st(1)\n\t" // x = X + ((4·k2 + k1) + k3)/6  [nx hh y h]
       "fld %%st(2)\n\t"         // [y' nx hh y h]
       "fmull %[Kd]\n\t"         // K·Y  [p1 nx hh y h]
@@ -489,7 +506,7 @@ inline void FullStepPowerOfTwoK(const Real& X, const Real& Y, const Real& h, con
       "fdivs %[kSix]\n\t"       // ((4·k2 + k1) + k3)/6  [ys y]
       "faddp %%st, %%st(1)\n\t" // Y + ((4·k2 + k1) + k3)/6  [ny]
       "fstpt %[outY]\n\t"       // []
-      : [outX] "=m"(outX), [outY] "=m"(outY)
+      : [outX] "=m"(outX), [outY] "=m"(outY), [xd] "=m"(converted.x), [yd] "=m"(converted.y)
       : [X] "m"(X), [Y] "m"(Y), [h] "m"(h), [Kd] "m"(Kd), [kHalf] "m"(kHalf), [kOne] "m"(kOne),
         [kTwo] "m"(kTwo), [kFour] "m"(kFour), [kSix] "m"(kSix)
       : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
@@ -519,52 +536,63 @@ inline double ToDouble(const Real& v) {
   return d;
 }
 
-// K and the tolerances change only now and then: their doubles are kept with the bits they
-// came from, and a call compares the bits in place of converting again. All zero bits are
-// the double 0, so the empty cache is valid.
+// K, the tolerances and Step change only now and then: their doubles and guards are kept
+// with the bits they came from, and a call compares the bits in place of converting again.
+// All zero bits are the double 0, so each cache starts valid, with the guard of 0.
 struct Converted {
   std::uint64_t significand;
   std::uint16_t exponent;
+  bool usable;  // the guard holds
+  bool exact;   // the double is the Real itself
   double value;
 };
-Converted convertedK, convertedEpsilonX, convertedEpsilonY;
+Converted convertedK{0, 0, true, true, 0}, convertedEpsilonX{0, 0, false, true, 0},
+    convertedEpsilonY{0, 0, false, true, 0}, convertedStep{0, 0, false, true, 0};
 
-inline double ToDouble(const Real& v, Converted& cache) {
-  std::uint64_t significand;
-  std::uint16_t exponent;
-  std::memcpy(&significand, &v, 8);
-  std::memcpy(&exponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
+template <bool (*guard)(const Real*)>
+inline const Converted& Convert(const Real& v, Converted& cache) {
+  const std::uint64_t significand = SignificandOf(&v);
+  const std::uint16_t exponent = static_cast<std::uint16_t>(ExponentOf(&v));
   if (significand != cache.significand || exponent != cache.exponent) {
-    cache = {significand, exponent, ToDouble(v)};
+    const double value = ToDouble(v);
+    cache = {significand, exponent, guard(&v), BitsOf(static_cast<Real>(value)) == BitsOf(v), value};
   }
-  return cache.value;
+  return cache;
 }
 
 // The fast step's body, compiled once for every x86-64 and once with AVX2 (which makes each
 // Quad operation one instruction instead of two).
 __attribute__((always_inline)) inline void FastBody() {
-  const bool guarded = !(InRange(&state.X) && InRange(&state.Y) && InRange(&state.K) && Positive(&state.Step) &&
-                         Positive(&state.EpsilonX) && Positive(&state.EpsilonY));
-  const Input x = In(ToDouble(state.X));
-  const Input y = In(ToDouble(state.Y));
-  const double kd = ToDouble(state.K, convertedK);
-  const Input k = In(kd);
-  std::uint64_t kSignificand;
-  std::memcpy(&kSignificand, &state.K, 8);
-  const bool kPowerOfTwo = kSignificand == 1ull << 63;
-  const Pair eps = {ToDouble(state.EpsilonX, convertedEpsilonX), ToDouble(state.EpsilonY, convertedEpsilonY)};
-  double hd = ToDouble(state.Step);
+  const Converted& K = Convert<InRange>(state.K, convertedK);
+  const Converted& epsilonX = Convert<Positive>(state.EpsilonX, convertedEpsilonX);
+  const Converted& epsilonY = Convert<Positive>(state.EpsilonY, convertedEpsilonY);
+  const Converted& step = Convert<Positive>(state.Step, convertedStep);
+  const bool guarded = !(InRange(&state.X) & InRange(&state.Y) & K.usable & epsilonX.usable & epsilonY.usable &
+                         step.usable);
+  const bool kPowerOfTwo = SignificandOf(&state.K) == 1ull << 63;
+  const double kd = K.value;
+  const Pair eps = {epsilonX.value, epsilonY.value};
+  double hd = step.value;
   // The entry X and Y, kept for a fallback or a second accepted step.
   Point entry;
   CopyReal(entry.X, state.X);
   CopyReal(entry.Y, state.Y);
   // The accepted step with the entry Step goes into the state at once: the next call reads it
   // from there with no copy on the way. It and the first trial are independent, and run side
-  // by side.
-  if (kPowerOfTwo)
-    FullStepPowerOfTwoK(state.X, state.Y, state.Step, kd, state.X, state.Y);
-  else
-    FullStep(state.X, state.Y, state.Step, state.K, state.X, state.Y);
+  // by side; the trial takes X and Y as the asm rounds them to double.
+  Doubles converted;
+  auto fullStep = [&](const Real& X, const Real& Y, const Real& h) {
+    if (kPowerOfTwo)
+      FullStepPowerOfTwoK(X, Y, h, kd, state.X, state.Y, converted);
+    else if (K.exact)
+      FullStep(X, Y, h, kd, state.X, state.Y, converted);
+    else
+      FullStep(X, Y, h, state.K, state.X, state.Y, converted);
+  };
+  fullStep(state.X, state.Y, state.Step);
+  const Input x = In(converted.x);
+  const Input y = In(converted.y);
+  const Input k = In(kd);
   const Pair epsHi = eps * kUp, epsLo = eps * kDown;
   unsigned d = Judge(x, y, k, hd, epsHi, epsLo);
   auto fallBack = [&](unsigned long long& count) {
@@ -604,10 +632,7 @@ __attribute__((always_inline)) inline void FastBody() {
   if (d & kDouble) h = h * 2;
   // A halving and a doubling in one call cancel: the step already made stands.
   if (h != state.Step) {
-    if (kPowerOfTwo)
-      FullStepPowerOfTwoK(entry.X, entry.Y, h, kd, state.X, state.Y);
-    else
-      FullStep(entry.X, entry.Y, h, state.K, state.X, state.Y);
+    fullStep(entry.X, entry.Y, h);
     state.Step = h;
   }
 }

@@ -309,8 +309,14 @@ void PutImage(int x, int y, const void* image, int mode) {
 
 void PutPixel(int x, int y, int color) {
   if (static_cast<unsigned>(x) < ScreenWidth && static_cast<unsigned>(y) < ScreenHeight) {
-    pixels[y * ScreenWidth + x] = static_cast<std::uint8_t>(color & 15);
-    platform::screenChanged = true;
+    // Most points of a trajectory land on a pixel that already has their colour: a load and
+    // a compare cost the main loop less than a store to an address known so late.
+    std::uint8_t& pixel = pixels[y * ScreenWidth + x];
+    const auto value = static_cast<std::uint8_t>(color & 15);
+    if (pixel != value) {
+      pixel = value;
+      platform::screenChanged = true;
+    }
   }
 }
 
