@@ -550,13 +550,16 @@ Converted convertedK{0, 0, true, true, 0}, convertedEpsilonX{0, 0, false, true, 
     convertedEpsilonY{0, 0, false, true, 0}, convertedStep{0, 0, false, true, 0};
 
 template <bool (*guard)(const Real*)>
+__attribute__((noinline, cold)) void Refresh(const Real& v, Converted& cache) {
+  const double value = ToDouble(v);
+  cache = {SignificandOf(&v), static_cast<std::uint16_t>(ExponentOf(&v)), guard(&v),
+           BitsOf(static_cast<Real>(value)) == BitsOf(v), value};
+}
+
+template <bool (*guard)(const Real*)>
 inline const Converted& Convert(const Real& v, Converted& cache) {
-  const std::uint64_t significand = SignificandOf(&v);
-  const std::uint16_t exponent = static_cast<std::uint16_t>(ExponentOf(&v));
-  if (significand != cache.significand || exponent != cache.exponent) {
-    const double value = ToDouble(v);
-    cache = {significand, exponent, guard(&v), BitsOf(static_cast<Real>(value)) == BitsOf(v), value};
-  }
+  if (__builtin_expect(SignificandOf(&v) != cache.significand || ExponentOf(&v) != cache.exponent, 0))
+    Refresh<guard>(v, cache);
   return cache;
 }
 
@@ -581,7 +584,7 @@ __attribute__((always_inline)) inline void FastBody() {
   // from there with no copy on the way. It and the first trial are independent, and run side
   // by side; the trial takes X and Y as the asm rounds them to double.
   Doubles converted;
-  auto fullStep = [&](const Real& X, const Real& Y, const Real& h) {
+  auto fullStep = [&](const Real& X, const Real& Y, const Real& h) __attribute__((always_inline)) {
     if (kPowerOfTwo)
       FullStepPowerOfTwoK(X, Y, h, kd, state.X, state.Y, converted);
     else if (K.exact)
