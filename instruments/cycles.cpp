@@ -47,9 +47,18 @@ CycleInstruments::Word CycleInstruments::Load(const Real& value) {
 
 Real CycleInstruments::Value(Word w) { return RealFromBits(w.signExponent, w.significand); }
 
-__int128 CycleInstruments::Key(Word w) {
-  const __int128 magnitude = static_cast<__int128>(w.signExponent & 0x7FFF) << 64 | w.significand;
-  return (w.signExponent & 0x8000) ? -magnitude : magnitude;
+// a > b as values, from their bits (sign and magnitude); +0 and -0 are equal. No 128-bit
+// negation: where registers run short it is done in memory, a chain of slow steps.
+bool CycleInstruments::Above(Word a, Word b) {
+  const unsigned __int128 ma = Magnitude(a), mb = Magnitude(b);
+  const bool na = a.signExponent & 0x8000, nb = b.signExponent & 0x8000;
+  if ((ma | mb) == 0) return false;
+  if (na != nb) return nb;
+  return na ? ma < mb : ma > mb;
+}
+
+unsigned __int128 CycleInstruments::Magnitude(Word w) {
+  return static_cast<unsigned __int128>(w.signExponent & 0x7FFF) << 64 | w.significand;
 }
 
 void CycleInstruments::BeginCycle() {
@@ -78,7 +87,6 @@ void CycleInstruments::Restart(const ProgramState& s) {
   K_ = s.K;
   x_ = Load(s.X);
   y_ = Load(s.Y);
-  yKey_ = Key(y_);
   BeginCycle();
   last_ = {};
   // The true cycle for this K is wanted soon: start it while the transient is drawn.
@@ -93,21 +101,22 @@ void CycleInstruments::Step(const ProgramState& s) {
     NewRun(s.Step);
   ++runCount_;
   const Word y = Load(s.Y);
-  const __int128 yKey = Key(y);
   if (++open_.steps == 1) [[unlikely]]
     open_.yMin = open_.yMax = s.Y;
-  const bool rising = yKey > yKey_;
+  const bool rising = Above(y, y_);
   if (rising != rising_) [[unlikely]] {
     const Real turn = Value(y_);
     if (rising && turn < open_.yMin) open_.yMin = turn;
     if (!rising && turn > open_.yMax) open_.yMax = turn;
     rising_ = rising;
   }
-  if (yKey_ > 0 && yKey <= 0) [[unlikely]]
+  // A downward crossing of y = 0: the point before above 0, this one not.
+  const bool above = !(y_.signExponent & 0x8000) && Magnitude(y_) != 0;
+  const bool notAbove = (y.signExponent & 0x8000) || Magnitude(y) == 0;
+  if (above && notAbove) [[unlikely]]
     Cross(s);
   x_ = Load(s.X);
   y_ = y;
-  yKey_ = yKey;
 }
 
 void CycleInstruments::NewRun(Real h) {

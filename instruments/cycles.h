@@ -62,14 +62,15 @@ class CycleInstruments final : public Observer {
 
   // The hot part of the step works on the bits of the values with integer operations: on some
   // processors an 80-bit load or store costs many times an integer one. A value's bits are
-  // its significand and its sign-and-exponent word; Key orders them as the values.
+  // its significand and its sign-and-exponent word; Above compares them as the values.
   struct Word {
     std::uint64_t significand;
     std::uint16_t signExponent;
   };
   static Word Load(const Real& value);
   static Real Value(Word w);
-  static __int128 Key(Word w);
+  static bool Above(Word a, Word b);
+  static unsigned __int128 Magnitude(Word w);
 
   // t = tBase_ + runCount_·runStep_: the steps since the last change of size are counted, not
   // summed one by one.
@@ -78,7 +79,6 @@ class CycleInstruments final : public Observer {
   std::uint64_t runCount_ = 0;
   Real K_ = 0;
   Word x_{}, y_{};       // the point before the step
-  __int128 yKey_ = 0;
   bool rising_ = false;  // y grew in that step
   Cycle open_{};        // the cycle being drawn, since the last crossing
   Crossing last_{};
