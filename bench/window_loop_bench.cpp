@@ -2,7 +2,7 @@
 // start-up state and the same number of accepted steps. Needs a display (a desktop, or
 // xvfb-run -a vdp-window-bench). Prints both rates and their ratio.
 //
-//   vdp-window-bench [PASSES] [ROUNDS]      defaults: 10000000 passes, best of 3 rounds
+//   vdp-window-bench [PASSES] [ROUNDS]      defaults: 10000000 passes, 5 rounds
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "model/integrator.h"
@@ -60,7 +61,7 @@ double WindowPassesPerSecond(std::uint64_t passes) {
 
 int main(int argc, char** argv) {
   const std::uint64_t passes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) / 32 * 32 : 10'000'000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   if (passes == 0 || rounds < 1) {
     std::fprintf(stderr, "usage: vdp-window-bench [PASSES (at least 32)] [ROUNDS]\n");
     return 2;
@@ -71,22 +72,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  double bare = 0, loop = 0, plain = 0;
+  // Each round times the three side by side, so that its ratios share the machine's state of
+  // the moment; the medians of the rounds' ratios are the figures.
+  std::vector<double> overBare, overPlain;
   for (int round = 0; round < rounds; ++round) {
     const double p = BarePassesPerSecond(passes, PlainIntegrateStep);
-    plain = std::max(plain, p);
     const double b = BarePassesPerSecond(passes);
     const double w = WindowPassesPerSecond(passes);
-    std::printf("round %d: bare IntegrateStep %.0f calls/s, vdp main loop in the window %.0f passes/s\n", round + 1, b,
-                w);
-    bare = std::max(bare, b);
-    loop = std::max(loop, w);
+    std::printf("round %d: bare plain step %.0f calls/s, bare IntegrateStep %.0f calls/s, vdp main loop in the window %.0f "
+                "passes/s\n",
+                round + 1, p, b, w);
+    overBare.push_back(w / b);
+    overPlain.push_back(w / p);
   }
-  std::printf(
-      "\n%llu passes, best of %d rounds\nbare IntegrateStep: %.0f calls/s\nvdp main loop in the window: %.0f "
-      "passes/s\nratio: %.3f\n",
-      static_cast<unsigned long long>(passes), rounds, bare, loop, loop / bare);
-  std::printf("bare plain step: %.0f calls/s\nvdp main loop in the window over the plain step: %.3f\n", plain,
-              loop / plain);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  std::printf("\n%llu passes, %d rounds, medians of the rounds' ratios\n"
+              "vdp main loop in the window over the bare IntegrateStep: %.3f\n"
+              "vdp main loop in the window over the plain step: %.3f\n",
+              static_cast<unsigned long long>(passes), rounds, median(overBare), median(overPlain));
   return 0;
 }

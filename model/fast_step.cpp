@@ -70,6 +70,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "model/integrator.h"
 #include "model/state.h"
 
@@ -536,46 +538,57 @@ inline double ToDouble(const Real& v) {
   return d;
 }
 
-// K, the tolerances and Step change only now and then: their doubles and guards are kept
-// with the bits they came from, and a call compares the bits in place of converting again.
-// All zero bits are the double 0, so each cache starts valid, with the guard of 0.
-struct Converted {
-  std::uint64_t significand;
-  std::uint16_t exponent;
-  bool usable;  // the guard holds
-  bool exact;   // the double is the Real itself
-  double value;
+// K, the tolerances and Step change only now and then: what the step needs of them (doubles,
+// guards, the form of K) is kept with the bytes they came from, and a call compares the four
+// values' bytes at once in place of converting again. All zero bytes are four zeros, so the
+// cache starts valid: 0 is a usable K, and not a usable tolerance or Step.
+struct Parameters {
+  __m128i bytes[4];  // K, EpsilonX, EpsilonY, Step: their 10 bytes, the padding cleared
+  double K, EpsilonX, EpsilonY, Step;
+  bool usable;      // every guard holds
+  bool kExact;      // K is the double K
+  bool kPowerOfTwo;  // K = ±2^k
 };
-Converted convertedK{0, 0, true, true, 0}, convertedEpsilonX{0, 0, false, true, 0},
-    convertedEpsilonY{0, 0, false, true, 0}, convertedStep{0, 0, false, true, 0};
+Parameters parameters{{}, 0, 0, 0, 0, false, true, false};
 
-template <bool (*guard)(const Real*)>
-__attribute__((noinline, cold)) void Refresh(const Real& v, Converted& cache) {
-  const double value = ToDouble(v);
-  cache = {SignificandOf(&v), static_cast<std::uint16_t>(ExponentOf(&v)), guard(&v),
-           BitsOf(static_cast<Real>(value)) == BitsOf(v), value};
+inline __m128i BytesOf(const Real& v) {
+  const __m128i tenBytes = _mm_set_epi16(0, 0, 0, -1, -1, -1, -1, -1);
+  return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&v)), tenBytes);
 }
 
-template <bool (*guard)(const Real*)>
-inline const Converted& Convert(const Real& v, Converted& cache) {
-  if (__builtin_expect(SignificandOf(&v) != cache.significand || ExponentOf(&v) != cache.exponent, 0))
-    Refresh<guard>(v, cache);
-  return cache;
+__attribute__((noinline, cold)) void Refresh() {
+  Parameters& p = parameters;
+  p.bytes[0] = BytesOf(state.K);
+  p.bytes[1] = BytesOf(state.EpsilonX);
+  p.bytes[2] = BytesOf(state.EpsilonY);
+  p.bytes[3] = BytesOf(state.Step);
+  p.K = ToDouble(state.K);
+  p.EpsilonX = ToDouble(state.EpsilonX);
+  p.EpsilonY = ToDouble(state.EpsilonY);
+  p.Step = ToDouble(state.Step);
+  p.usable = InRange(&state.K) && Positive(&state.EpsilonX) && Positive(&state.EpsilonY) && Positive(&state.Step);
+  p.kExact = BitsOf(static_cast<Real>(p.K)) == BitsOf(state.K);
+  p.kPowerOfTwo = SignificandOf(&state.K) == 1ull << 63;
+}
+
+inline const Parameters& CurrentParameters() {
+  const Parameters& p = parameters;
+  const __m128i changed = _mm_or_si128(
+      _mm_or_si128(_mm_xor_si128(BytesOf(state.K), p.bytes[0]), _mm_xor_si128(BytesOf(state.EpsilonX), p.bytes[1])),
+      _mm_or_si128(_mm_xor_si128(BytesOf(state.EpsilonY), p.bytes[2]), _mm_xor_si128(BytesOf(state.Step), p.bytes[3])));
+  if (__builtin_expect(_mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) != 0xFFFF, 0)) Refresh();
+  return p;
 }
 
 // The fast step's body, compiled once for every x86-64 and once with AVX2 (which makes each
 // Quad operation one instruction instead of two).
 __attribute__((always_inline)) inline void FastBody() {
-  const Converted& K = Convert<InRange>(state.K, convertedK);
-  const Converted& epsilonX = Convert<Positive>(state.EpsilonX, convertedEpsilonX);
-  const Converted& epsilonY = Convert<Positive>(state.EpsilonY, convertedEpsilonY);
-  const Converted& step = Convert<Positive>(state.Step, convertedStep);
-  const bool guarded = !(InRange(&state.X) & InRange(&state.Y) & K.usable & epsilonX.usable & epsilonY.usable &
-                         step.usable);
-  const bool kPowerOfTwo = SignificandOf(&state.K) == 1ull << 63;
-  const double kd = K.value;
-  const Pair eps = {epsilonX.value, epsilonY.value};
-  double hd = step.value;
+  const Parameters& p = CurrentParameters();
+  const bool guarded = !(InRange(&state.X) & InRange(&state.Y) & p.usable);
+  const bool kPowerOfTwo = p.kPowerOfTwo;
+  const double kd = p.K;
+  const Pair eps = {p.EpsilonX, p.EpsilonY};
+  double hd = p.Step;
   // The entry X and Y, kept for a fallback or a second accepted step.
   Point entry;
   CopyReal(entry.X, state.X);
@@ -587,7 +600,7 @@ __attribute__((always_inline)) inline void FastBody() {
   auto fullStep = [&](const Real& X, const Real& Y, const Real& h) __attribute__((always_inline)) {
     if (kPowerOfTwo)
       FullStepPowerOfTwoK(X, Y, h, kd, state.X, state.Y, converted);
-    else if (K.exact)
+    else if (p.kExact)
       FullStep(X, Y, h, kd, state.X, state.Y, converted);
     else
       FullStep(X, Y, h, state.K, state.X, state.Y, converted);
