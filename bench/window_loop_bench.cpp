@@ -1,6 +1,6 @@
 // vdp's main loop in its window against the bare integrator, over the same trajectory: the
-// start-up state and the same number of accepted steps. Needs a display (a desktop, or
-// xvfb-run -a vdp-window-bench). Prints both rates and their ratio.
+// start-up state and the same number of accepted steps, for K = 2, K = 5 and K = 0.1 (not a
+// double). Needs a display (a desktop, or xvfb-run -a vdp-window-bench). Prints the ratios.
 //
 //   vdp-window-bench [PASSES] [ROUNDS]      defaults: 10000000 passes, 5 rounds
 #define SDL_MAIN_HANDLED
@@ -26,8 +26,15 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double BarePassesPerSecond(std::uint64_t passes, void (*step)() = IntegrateStep) {
+// The K of a run, as typed into the menu and as its value.
+struct Parameter {
+  const char* typed;
+  Real K;
+};
+
+double BarePassesPerSecond(std::uint64_t passes, const Parameter& p, void (*step)() = IntegrateStep) {
   SetDefaults();
+  state.K = p.K;
   state.X = state.Y = 0;
   const Clock::time_point start = Clock::now();
   for (std::uint64_t i = 0; i < passes; ++i) step();
@@ -39,8 +46,14 @@ double BarePassesPerSecond(std::uint64_t passes, void (*step)() = IntegrateStep)
 
 // The whole program in its window, timed from the moment the window is open: the axes, then
 // the main loop's passes, each with its plot, mouse poll and key test. Each pass polls twice.
-double WindowPassesPerSecond(std::uint64_t passes) {
+// K other than the start-up 2 is typed into the menu first, as keys waiting at the start.
+double WindowPassesPerSecond(std::uint64_t passes, const Parameter& p) {
   platform::ResetServices();
+  if (p.K != 2) {
+    for (const char c : std::string("kk") + p.typed) platform::PushKey(static_cast<std::uint8_t>(c));
+    platform::PushKey(kEnter);
+    platform::PushKey(kEsc);
+  }
   sdlwindow::EndAfterPolls(2 * passes);
   try {
     RunProgram();
@@ -74,24 +87,26 @@ int main(int argc, char** argv) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // Each round times the three side by side, so that its ratios share the machine's state of
   // the moment; the medians of the rounds' ratios are the figures.
-  std::vector<double> overBare, overPlain;
-  for (int round = 0; round < rounds; ++round) {
-    const double p = BarePassesPerSecond(passes, PlainIntegrateStep);
-    const double b = BarePassesPerSecond(passes);
-    const double w = WindowPassesPerSecond(passes);
-    std::printf("round %d: bare plain step %.0f calls/s, bare IntegrateStep %.0f calls/s, vdp main loop in the window %.0f "
-                "passes/s\n",
-                round + 1, p, b, w);
-    overBare.push_back(w / b);
-    overPlain.push_back(w / p);
-  }
+  const Parameter parameters[] = {{"2", 2}, {"5", 5}, {"0.1", 0.1L}};
+  std::printf("%llu passes, %d rounds, medians of the rounds' ratios (and the range over the plain step)\n",
+              static_cast<unsigned long long>(passes), rounds);
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
   };
-  std::printf("\n%llu passes, %d rounds, medians of the rounds' ratios\n"
-              "vdp main loop in the window over the bare IntegrateStep: %.3f\n"
-              "vdp main loop in the window over the plain step: %.3f\n",
-              static_cast<unsigned long long>(passes), rounds, median(overBare), median(overPlain));
+  for (const Parameter& parameter : parameters) {
+    std::vector<double> overBare, overPlain;
+    for (int round = 0; round < rounds; ++round) {
+      const double p = BarePassesPerSecond(passes, parameter, PlainIntegrateStep);
+      const double b = BarePassesPerSecond(passes, parameter);
+      const double w = WindowPassesPerSecond(passes, parameter);
+      overBare.push_back(w / b);
+      overPlain.push_back(w / p);
+    }
+    const auto [lowPlain, highPlain] = std::minmax_element(overPlain.begin(), overPlain.end());
+    std::printf("K=%s: the window's loop over the bare IntegrateStep %.3f, over the plain step %.3f (%.3f-%.3f)\n",
+                parameter.typed, median(overBare), median(overPlain), *lowPlain, *highPlain);
+    std::fflush(stdout);
+  }
   return 0;
 }
