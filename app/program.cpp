@@ -33,11 +33,44 @@ constexpr int kPointColor = 12;
 // throughout the program; a value it cannot hold (too large, infinite, NaN) comes out as the
 // "integer indefinite" INT64_MIN and is rejected with the rest of the out-of-range values.
 // A C++ cast would truncate and switch the rounding mode twice for every point.
-inline bool NearestInt32(Real value, std::int32_t& out) {
-  const std::int64_t n = NearestInt64(value);
+inline bool Fits(std::int64_t n, std::int32_t& out) {
   if (n < INT32_MIN || n > INT32_MAX) return false;
   out = static_cast<std::int32_t>(n);
   return true;
+}
+
+// The column and row of N(Sx·x), N(Sy·y), or false for a point without a pixel: one whose
+// N(Sx·x) or N(Sy·y) does not fit 32 bits, or that falls off the screen. Formed in 64 bits,
+// where they cannot overflow.
+inline bool PixelOf(std::int64_t sx, std::int64_t sy, int& column, int& row) {
+  std::int32_t nx, ny;
+  if (!Fits(sx, nx) || !Fits(sy, ny)) return false;
+  const long long c = static_cast<long long>(nx) + kOriginColumn;
+  const long long r = kOriginRow - static_cast<long long>(ny);
+  if (static_cast<unsigned long long>(c) > 639 || static_cast<unsigned long long>(r) > 479) return false;
+  column = static_cast<int>(c);
+  row = static_cast<int>(r);
+  return true;
+}
+
+// The scales change only between trajectories (in the menu). Where both are doubles (120 and
+// 45 at the start, any short decimal typed), the main loop's plot multiplies by them as
+// doubles: the same roundings, and two 80-bit loads fewer a point.
+struct Scales {
+  double x, y;
+  bool doubles;
+};
+
+Scales ScalesNow() {
+  const double x = static_cast<double>(HostLongDouble(state.Sx)), y = static_cast<double>(HostLongDouble(state.Sy));
+  return {x, y, BitsOf(Real(x)) == BitsOf(state.Sx) && BitsOf(Real(y)) == BitsOf(state.Sy)};
+}
+
+inline void Plot(const Scales& scales, Real x, Real y) {
+  if (!scales.doubles) return PlotPoint(x, y);
+  int column, row;
+  if (PixelOf(NearestInt64OfProduct(x, scales.x), NearestInt64OfProduct(y, scales.y), column, row))
+    PutPixel(column, row, kPointColor);
 }
 
 [[noreturn]] void MainLoop() {
@@ -45,10 +78,11 @@ inline bool NearestInt32(Real value, std::int32_t& out) {
     state.X = state.X0;
     state.Y = state.Y0;
     if (observers::count != 0) observers::Restart();
+    const Scales scales = ScalesNow();
     for (;;) {
       IntegrateStep();
       if (observers::count != 0) observers::Step();
-      PlotPoint(state.X, state.Y);
+      Plot(scales, state.X, state.Y);
       if (MouseButtons() != 0) {
         PickStartPoint();
         break;
@@ -67,15 +101,8 @@ inline bool NearestInt32(Real value, std::int32_t& out) {
 }  // namespace
 
 void PlotPoint(Real x, Real y) {
-  // A point whose N(Sx·x) or N(Sy·y) does not fit 32 bits has no pixel. The column and the
-  // row are formed in 64 bits, where they cannot overflow.
-  std::int32_t nx, ny;
-  if (!NearestInt32(state.Sx * x, nx) || !NearestInt32(state.Sy * y, ny)) return;
-  const long long column = static_cast<long long>(nx) + kOriginColumn;
-  const long long row = kOriginRow - static_cast<long long>(ny);
-  if (static_cast<unsigned long long>(column) <= 639 && static_cast<unsigned long long>(row) <= 479) {
-    PutPixel(static_cast<int>(column), static_cast<int>(row), kPointColor);
-  }
+  int column, row;
+  if (PixelOf(NearestInt64(state.Sx * x), NearestInt64(state.Sy * y), column, row)) PutPixel(column, row, kPointColor);
 }
 
 void RunProgram() {

@@ -19,6 +19,9 @@ constexpr Real RealFromBits(std::uint16_t signExponent, std::uint64_t significan
   return Real(signExponent, significand, 0);
 }
 
+// NearestInt64(value · scale) for a scale that is a double.
+inline std::int64_t NearestInt64OfProduct(Real value, const double& scale) { return NearestInt64(value * Real(scale)); }
+
 #else
 
 #include <cmath>
@@ -51,6 +54,14 @@ using std::fabs;
 inline std::int64_t NearestInt64(Real value) {
   long long n;
   asm("fistpll %0" : "=m"(n) : "t"(value) : "st");
+  return n;
+}
+
+// NearestInt64(value · scale) for a scale that is a double: the x87 multiplies by it as a
+// memory operand, one rounding as for two Reals, without the 80-bit load of a second Real.
+inline std::int64_t NearestInt64OfProduct(Real value, const double& scale) {
+  long long n;
+  asm("fmull %2\n\tfistpll %0" : "=m"(n) : "t"(value), "m"(scale) : "st");
   return n;
 }
 

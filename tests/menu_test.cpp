@@ -145,6 +145,25 @@ TEST(Menu, ClearKeysLeaveOnlyFreshAxes) {
   }
 }
 
+// The plot multiplies by scales that are doubles as doubles and by the others as Reals: both
+// must put every point where N(Sx·x), N(Sy·y) in Reals puts it.
+TEST(Menu, PointsLandAtTheRealProductsOfAnyScale) {
+  struct Row {
+    const char* what;
+    const char* keys;
+  };
+  const Row rows[] = {
+      {"Sx 60, a double", "type s\ntype s\ntype 60\nkey Enter\nkey Esc"},
+      {"Sx 0.3, not a double", "type s\ntype s\ntype 0.3\nkey Enter\nkey Esc"},
+      {"Sy 33.3, not a double", "type s\ntype z\ntype 33.3\nkey Enter\nkey Esc"},
+  };
+  for (const Row& row : rows) {
+    const RunResult run = RunVdp(std::string("run 10\n") + row.keys + "\nrun 3000\n");
+    ASSERT_TRUE(run.scriptEnded) << row.what;
+    EXPECT_TRUE(run.pixels == FreshAxesThenLastTrajectory(run)) << row.what;
+  }
+}
+
 TEST(Menu, ParameterKeysOpenTheEntryForTheirField) {
   struct Row {
     const char* keys;

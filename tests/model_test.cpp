@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <string>
 
@@ -138,3 +139,18 @@ TEST(IntegrateStep, HugeTolerancesNeverLetStepOverflow) {
     ASSERT_TRUE(std::isfinite(HostLongDouble(state.Step)) && state.Step > 0) << "call " << call;
   }
 }
+
+// The product by a double scale rounds as the product of two Reals: ties to even, and the
+// "integer indefinite" for what does not fit.
+TEST(Real, NearestOfAProductByADoubleIsTheRealOne) {
+  const Real values[] = {0.25L, 0.75L, -0.25L, -1.25L, 2.5L, 1 / 3.0L, 1e300L, -1e4000L, 0x1p62L, 0.1L};
+  const double scales[] = {2, 0.5, 120, 45, 3, 0.1, 0x1p-1074, 1e300};
+  for (const Real v : values) {
+    for (const double s : scales) {
+      EXPECT_EQ(NearestInt64OfProduct(v, s), NearestInt64(v * Real(s))) << Digits(v) << " * " << s;
+    }
+  }
+  const Real nan = std::numeric_limits<Real>::quiet_NaN();
+  EXPECT_EQ(NearestInt64OfProduct(nan, 120), NearestInt64(nan));
+}
+
