@@ -112,8 +112,8 @@ inline auto operator+(Lane<V, R1, C1, Q1> a, Lane<V, R2, C2, Q2> b) {
 
 // The bound lane adds: |a - b| <= |a| + |b|. Value lanes subtract, bound lanes add: one
 // addsubpd in the AVX2 build.
-inline Pair SubtractValues(Pair a, Pair b) { return __builtin_shuffle(a - b, a + b, Bits{0, 3}); }
-inline Quad SubtractValues(Quad a, Quad b) { return __builtin_shuffle(a - b, a + b, Bits4{0, 5, 2, 7}); }
+inline Pair SubtractValues(Pair a, Pair b) { return __builtin_shufflevector(a - b, a + b, 0, 3); }
+inline Quad SubtractValues(Quad a, Quad b) { return __builtin_shufflevector(a - b, a + b, 0, 5, 2, 7); }
 template <class V, int R1, int C1, int Q1, int R2, int C2, int Q2>
 inline auto operator-(Lane<V, R1, C1, Q1> a, Lane<V, R2, C2, Q2> b) {
   return Lane<V, std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{SubtractValues(a.p, b.p)};
@@ -272,12 +272,13 @@ inline std::uint64_t SignificandOf(const Real* v) {
   std::memcpy(&significand, v, 8);
   return significand;
 }
-// Without branches: the guards of X and Y are taken on every call.
+// Without branches: the guards of X and Y are taken on every call, and combined as bits.
+inline unsigned Bit(bool b) { return b; }
 inline bool Normal(int word) { return static_cast<unsigned>(word - (0x3FFF - kMinExponent)) < kMinExponent + kMaxExponent; }
 inline bool Positive(const Real* v) { return Normal(ExponentOf(v)); }  // the sign bit fails it
 inline bool InRange(const Real* v) {
   const int word = ExponentOf(v) & 0x7FFF;
-  return Normal(word) | ((word == 0) & (SignificandOf(v) == 0));
+  return Bit(Normal(word)) | (Bit(word == 0) & Bit(SignificandOf(v) == 0));
 }
 const Real kLowest = RealFromBits(0x3FFF - kMinExponent, 1ull << 63);
 
@@ -584,7 +585,7 @@ inline const Parameters& CurrentParameters() {
 // Quad operation one instruction instead of two).
 __attribute__((always_inline)) inline void FastBody() {
   const Parameters& p = CurrentParameters();
-  const bool guarded = !(InRange(&state.X) & InRange(&state.Y) & p.usable);
+  const bool guarded = !(Bit(InRange(&state.X)) & Bit(InRange(&state.Y)) & Bit(p.usable));
   const bool kPowerOfTwo = p.kPowerOfTwo;
   const double kd = p.K;
   const Pair eps = {p.EpsilonX, p.EpsilonY};
