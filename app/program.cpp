@@ -54,7 +54,7 @@ inline bool PixelOf(std::int64_t sx, std::int64_t sy, int& column, int& row) {
 }
 
 // The scales change only between trajectories (in the menu). Where both are doubles (120 and
-// 45 at the start, any short decimal typed), the main loop's plot multiplies by them as
+// 45 at the start, any whole number typed), the main loop's plot multiplies by them as
 // doubles: the same roundings, and two 80-bit loads fewer a point.
 struct Scales {
   double x, y;
