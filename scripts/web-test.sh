@@ -4,10 +4,7 @@
 # Needs the native build in build/ (scripts/test.sh makes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh --web
-export NODE_PATH=/usr/share/nodejs
-cmake --preset web
-cmake --build --preset web -j "$(nproc)"
+scripts/web.sh --build
 status=0
 python3 scripts/web/node_check.py build build-web || status=1
 python3 scripts/web/browser_check.py build build-web || status=1
