@@ -86,7 +86,6 @@ namespace {
 typedef double Pair __attribute__((vector_size(16)));
 typedef double Quad __attribute__((vector_size(32)));
 typedef long long Bits __attribute__((vector_size(16)));
-typedef long long Bits4 __attribute__((vector_size(32)));
 
 constexpr int kMinExponent = 1000;  // nonzero inputs at least 2^-1000
 constexpr int kMaxExponent = 1000;  // and below 2^1000; tolerances and Step within both
@@ -532,13 +531,6 @@ FastStepCounts counts;
 constexpr std::uint32_t kFlagsToWatch = 0x1 | 0x8 | 0x10;
 constexpr std::uint32_t kRoundingControl = 0x6000;
 
-// A Real rounded to double straight from memory, so that the compiler keeps no 80-bit copy.
-inline double ToDouble(const Real& v) {
-  double d;
-  __asm__("fldt %1\n\tfstpl %0" : "=m"(d) : "m"(v) : "st");
-  return d;
-}
-
 // K, the tolerances and Step change only now and then: what the step needs of them (doubles,
 // guards, the form of K) is kept with the bytes they came from, and a call compares the four
 // values' bytes at once in place of converting again. All zero bytes are four zeros, so the
@@ -563,10 +555,10 @@ __attribute__((noinline, cold)) void Refresh() {
   p.bytes[1] = BytesOf(state.EpsilonX);
   p.bytes[2] = BytesOf(state.EpsilonY);
   p.bytes[3] = BytesOf(state.Step);
-  p.K = ToDouble(state.K);
-  p.EpsilonX = ToDouble(state.EpsilonX);
-  p.EpsilonY = ToDouble(state.EpsilonY);
-  p.Step = ToDouble(state.Step);
+  p.K = static_cast<double>(state.K);
+  p.EpsilonX = static_cast<double>(state.EpsilonX);
+  p.EpsilonY = static_cast<double>(state.EpsilonY);
+  p.Step = static_cast<double>(state.Step);
   p.usable = InRange(&state.K) && Positive(&state.EpsilonX) && Positive(&state.EpsilonY) && Positive(&state.Step);
   p.kExact = BitsOf(static_cast<Real>(p.K)) == BitsOf(state.K);
   p.kPowerOfTwo = SignificandOf(&state.K) == 1ull << 63;
