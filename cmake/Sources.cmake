@@ -7,6 +7,7 @@ set(VDP_CORE_SOURCES
   app/observer.cpp
   app/trace.cpp
   model/state.cpp
+  model/entry_text.cpp
   model/integrator.cpp
   model/soft_real.cpp
   model/fast_step.cpp
@@ -26,6 +27,7 @@ set(VDP_PLATFORM_SOURCES
   platform/cp866.cpp
   platform/png.cpp
   platform/pacing.cpp
+  platform/settings.cpp
   platform/mouse_queue.cpp
 )
 
