@@ -24,6 +24,7 @@
 #include "platform/pacing.h"
 #include "platform/platform.h"
 #include "platform/web/keymap.h"
+#include "platform/web/page.h"
 
 namespace {
 
@@ -323,6 +324,7 @@ int OpenGraphics() {
   lastStrip = trueCycleDue = measured = measuredSince = 0;
   pointer = {};
   stripButtons = 0;
+  page::TypeStartKeys();
   return grOk;
 }
 

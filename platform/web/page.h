@@ -1,0 +1,9 @@
+// The page's own controls (page.cpp): on-screen keys, a link's settings, the link itself.
+#pragma once
+
+namespace page {
+
+// Queues the menu visit that types the link's settings, once, when the screen comes on.
+void TypeStartKeys();
+
+}  // namespace page
