@@ -4,6 +4,7 @@
 //   vdp [OPTION]...      (the options: kHelp below)
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/program.h"
 #include "platform/backend.h"
@@ -18,7 +19,8 @@ constexpr const char* kHelp =
     "Explore the phase plane of the Van der Pol oscillator in a window.\n"
     "\n"
     "Options:\n"
-    "      --speed N  plot N accepted steps per second (default: as fast as the machine goes)\n"
+    "      --speed N  plot N accepted steps per second (default: as fast as the machine goes);\n"
+    "                 also --speed=N\n"
     "  -h, --help     print this help and exit\n"
     "      --version  print the version and exit\n";
 
@@ -39,14 +41,16 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(arg, "--version") == 0) {
       std::puts("vdp " VDP_VERSION);
       return 0;
-    } else if (std::strcmp(arg, "--speed") == 0) {
+    } else if (std::strcmp(arg, "--speed") == 0 || std::strncmp(arg, "--speed=", 8) == 0) {
+      // --speed N or --speed=N
+      const bool joined = arg[7] == '=';
+      const char* value = joined ? arg + 8 : i + 1 < argc ? argv[i + 1] : nullptr;
       double rate = 0;
-      if (i + 1 == argc || !pacing::ParseRate(argv[i + 1], rate)) {
-        return UsageError("--speed takes a number of steps per second from 1 to 1e9, not",
-                          i + 1 < argc ? argv[i + 1] : "");
+      if (!value || !pacing::ParseRate(value, rate)) {
+        return UsageError("--speed takes a number of steps per second from 1 to 1e9, not", value ? value : "");
       }
       pacing::SetRate(rate);
-      ++i;
+      if (!joined) ++i;
     } else if (arg[0] == '-') {
       return UsageError("unknown option", arg);
     } else {
@@ -55,6 +59,17 @@ int main(int argc, char** argv) {
   }
 
   platform::ResetServices();
+#ifndef __EMSCRIPTEN__
+  // Without a display the program says so on its text screen; what to do instead is said
+  // beside it, on standard error.
+  platform::AttachEventLog([](const std::string& event) {
+    if (event == "console Graphics hardware not detected") {
+      std::fputs("vdp: no display for the window: run it on a desktop (DISPLAY or WAYLAND_DISPLAY set), "
+                 "or without one as vdp-script (see vdp-script --help)\n",
+                 stderr);
+    }
+  });
+#endif
   try {
     RunProgram();
   } catch (const ProgramExit& exit) {

@@ -56,6 +56,9 @@ TEST(CommandLine, VdpHelpVersionAndUsageErrors) {
       {exe + " --bogus", 2, "", "vdp: unknown option '--bogus'\nTry 'vdp --help'"},
       {exe + " -", 2, "", "vdp: unknown option '-'"},
       {exe + " plot.txt", 2, "", "vdp: unexpected argument 'plot.txt'"},
+      {exe + " --speed=200 --bogus", 2, "", "vdp: unknown option '--bogus'"},
+      {exe + " --speed=0", 2, "", "vdp: --speed takes a number of steps per second from 1 to 1e9, not '0'"},
+      {exe + " --speed=", 2, "", "vdp: --speed takes a number of steps per second from 1 to 1e9, not ''"},
   };
   for (const Row& row : rows) Check(row);
 }
