@@ -259,7 +259,17 @@ try:
     server.wait()
     browser.navigate(f"http://127.0.0.1:{port}/vdp.html?bare")
     started()
-    print("offline: installable; with the network cut and no server a reload runs the page")
+    # The embed mode in a frame, from the worker's cache too.
+    browser.evaluate("""(() => { const frame = document.createElement('iframe');
+        frame.id = 'embed'; frame.width = 640; frame.height = 480; frame.src = 'vdp.html?bare';
+        document.body.append(frame); return true; })()""")
+    deadline = time.time() + 30
+    while not browser.evaluate("""(() => { const w = document.getElementById('embed').contentWindow;
+        return typeof w.Module === 'object' && w.Module.calledRun === true && w.Module._vdp_polls() > 0; })()"""):
+        if time.time() > deadline:
+            fail("vdp.html?bare did not run in a frame offline")
+        time.sleep(0.2)
+    print("offline: installable; with the network cut and no server a reload runs the page, and the embed mode in a frame")
 finally:
     if browser:
         browser.close()
