@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kPointColor = 12;
-
 // Text mode report of a failed graphics start, then one key; a failure ends with code 1.
 [[noreturn]] void ReportGraphicsFailure(std::int16_t result) {
   WriteText("Graphics ERROR!!! (" + std::to_string(result) + ")");

@@ -10,6 +10,9 @@
 #include "display/axes.h"
 #include "model/real.h"
 
+// Every plotted point is light red.
+constexpr int kPointColor = 12;
+
 // N: the nearest integer, halves to even, when it fits a signed 32-bit value. The x87 store
 // of an integer rounds in the unit's rounding mode, which is to nearest with ties to even
 // throughout the program; a value it cannot hold (too large, infinite, NaN) comes out as the

@@ -122,7 +122,7 @@ void Compose(const Screen& screen, const std::uint8_t* under, const std::uint8_t
     const std::uint8_t index = screen.pixels[i];
     std::uint32_t color = shown[index & 15];
     if (under && under[i] && index == 0) color = ColorRgb(under[i]);
-    if (over && over[i]) color = ColorRgb(over[i]);
+    if (over && over[i] && (index == 0 || index == kPointColor)) color = ColorRgb(over[i]);
     rgb[3 * i] = static_cast<std::uint8_t>(color >> 16);
     rgb[3 * i + 1] = static_cast<std::uint8_t>(color >> 8);
     rgb[3 * i + 2] = static_cast<std::uint8_t>(color);

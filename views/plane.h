@@ -4,9 +4,10 @@
 //
 // The order is fixed. The field, then the nullclines, lie under the program's pixels: they
 // show only where the screen shows its background, so the axes, the texts and the orbit stay
-// on top and the orbit stays the brightest thing. The true cycle lies over them: it is the
-// line the orbit is read against, so it is drawn whole, and what remains of the orbit's red
-// beside it is exactly where the plotted orbit is off the true one.
+// on top and the orbit stays the brightest thing. The true cycle lies over the orbit (and the
+// background), under the frame, the texts and the panel: it is the line the orbit is read
+// against, so it is drawn whole, and what remains of the orbit's red beside it is exactly
+// where the plotted orbit is off the true one; the menu stays readable over it.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,8 @@ void DrawCycle(std::uint8_t* plane, std::span<const PhasePoint> points, const Ma
 void DrawCycleAbsent(std::uint8_t* plane, std::string_view reason);
 
 // The screen with the layers over it, as RGB bytes (kPlanePixels * 3): under's pixels where
-// the screen shows its background, then over's pixels wherever it has one. Either may be null.
+// the screen shows its background, over's where it shows its background or the orbit. Either
+// may be null.
 void Compose(const Screen& screen, const std::uint8_t* under, const std::uint8_t* over, std::uint8_t* rgb);
 
 }  // namespace views
