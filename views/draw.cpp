@@ -10,9 +10,8 @@ namespace views {
 void Canvas::Line(long long x1, long long y1, long long x2, long long y2, std::uint8_t color) const {
   // Cut to the buffer with a pixel to spare (Liang-Barsky): p·s <= q for s in [0, 1].
   const long long margin = 2;
-  if (std::llabs(x1) > (1 << 20) || std::llabs(x2) > (1 << 20) || std::llabs(y1) > (1 << 20) ||
-      std::llabs(y2) > (1 << 20) || x1 < -margin || x2 < -margin || y1 < -margin || y2 < -margin ||
-      x1 > width + margin || x2 > width + margin || y1 > height + margin || y2 > height + margin) {
+  if (x1 < -margin || x2 < -margin || y1 < -margin || y2 < -margin || x1 > width + margin || x2 > width + margin ||
+      y1 > height + margin || y2 > height + margin) {
     const double dx = static_cast<double>(x2 - x1), dy = static_cast<double>(y2 - y1);
     const double p[4] = {-dx, dx, -dy, dy};
     const double q[4] = {static_cast<double>(x1 + margin), static_cast<double>(width + margin - x1),

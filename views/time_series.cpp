@@ -59,7 +59,10 @@ double Bound(double value) {
 void DrawTimeSeries(std::uint8_t* panel, const TimeSeries& series) {
   const Canvas canvas{panel, kTimeWidth, kTimeHeight};
   std::memset(panel, kPanelBack, kTimeWidth * kTimeHeight);
-  canvas.Text(0, 1, "x(t) and y(t) of the plotted orbit, the last 4 cycles; marks: y = 0 downward", kPanelText);
+  canvas.Text(0, 1,
+              "x(t) and y(t) of the plotted orbit, the last " + std::to_string(kTimeCycles) +
+                  " cycles; marks: y = 0 downward",
+              kPanelText);
 
   const std::uint32_t kept = series.Kept();
   const std::vector<double> marks = series.Marks();

@@ -10,7 +10,7 @@
 namespace views {
 
 enum Layer : unsigned {
-  kCycle = 1,       // the true limit cycle, over the plot
+  kCycle = 1,       // the true limit cycle, over the orbit
   kNullclines = 2,  // dx/dt = 0 and dy/dt = 0, under the plot
   kField = 4,       // the direction field, under the plot
   kTime = 8,        // x(t) and y(t), a panel below the strip
