@@ -1,6 +1,7 @@
 // The two words of an 80-bit x87 value, and their copy in and out of its 10 bytes in memory.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <cstring>
 
