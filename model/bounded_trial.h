@@ -259,7 +259,7 @@ inline bool ZeroOrInWindow(const Real& v) {
   return Bit(InWindow(word)) | (Bit(word == 0) & Bit(bits.significand == 0));
 }
 // 2^-kMinExponent, the smallest magnitude inside the window: no Step halves below it.
-inline const Real kWindowLow = RealFromBits(0x3FFF - kMinExponent, 1ull << 63);
+const Real kWindowLow = RealFromBits(0x3FFF - kMinExponent, 1ull << 63);
 
 // What one double trial proves about the 80-bit one, as bits.
 enum : unsigned { kHalve = 1, kPass = 2, kDouble = 4, kHold = 8 };
@@ -278,7 +278,8 @@ __attribute__((always_inline)) inline unsigned Judge(Input x, Input y, Input k, 
   const Bits bounded = b < limit;
   const Bits halve = lo > epsHi, pass = hi < epsLo;
   const Bits grow = hi * 16.0 < epsLo, hold = lo * 16.0 > epsHi;
-  // The value is read after every double operation of the trial (see FastIntegrateStep).
+  // The value is read after every double operation of the trial (see FastBody in
+  // model/fast_step.cpp).
   const unsigned ok = static_cast<unsigned>(bounded[0] & bounded[1]) & 1;
   const unsigned bits = (static_cast<unsigned>(halve[0] | halve[1]) & kHalve) |
                         (static_cast<unsigned>(pass[0] & pass[1]) & kPass) |

@@ -29,7 +29,7 @@ struct Doubles {
   double x, y;
 };
 
-inline const float kHalf = 0.5f, kOne = 1.0f, kTwo = 2.0f, kFour = 4.0f, kSix = 6.0f;
+const float kHalf = 0.5f, kOne = 1.0f, kTwo = 2.0f, kFour = 4.0f, kSix = 6.0f;
 
 }  // namespace x87
 
