@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
+#include "views/views.h"
 
 namespace {
 
@@ -19,14 +20,30 @@ constexpr const char* kHelp =
     "Explore the phase plane of the Van der Pol oscillator in a window.\n"
     "\n"
     "Options:\n"
-    "      --speed N  plot N accepted steps per second (default: as fast as the machine goes);\n"
-    "                 also --speed=N\n"
-    "  -h, --help     print this help and exit\n"
-    "      --version  print the version and exit\n";
+    "      --speed N     plot N accepted steps per second (default: as fast as the machine goes)\n"
+    "      --views LIST  start with the views of LIST shown: cycle,nullclines,field,time or all\n"
+    "                    (also written --speed=N, --views=LIST)\n"
+    "  -h, --help        print this help and exit\n"
+    "      --version     print the version and exit\n";
 
 int UsageError(const char* message, const char* arg) {
   std::fprintf(stderr, "vdp: %s '%s'\nTry 'vdp --help' for more information.\n", message, arg);
   return 2;
+}
+
+// Whether argv[i] is the option NAME, given as "NAME VALUE" (i then moves past the value) or
+// "NAME=VALUE"; value is null when it is missing.
+bool OptionValue(int argc, char** argv, int& i, const char* name, const char*& value) {
+  const std::size_t length = std::strlen(name);
+  if (std::strncmp(argv[i], name, length) != 0) return false;
+  if (argv[i][length] == '=') {
+    value = argv[i] + length + 1;
+  } else if (argv[i][length] == '\0') {
+    value = i + 1 < argc ? argv[++i] : nullptr;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -41,16 +58,18 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(arg, "--version") == 0) {
       std::puts("vdp " VDP_VERSION);
       return 0;
-    } else if (std::strcmp(arg, "--speed") == 0 || std::strncmp(arg, "--speed=", 8) == 0) {
-      // --speed N or --speed=N
-      const bool joined = arg[7] == '=';
-      const char* value = joined ? arg + 8 : i + 1 < argc ? argv[i + 1] : nullptr;
+    } else if (const char* value = nullptr; OptionValue(argc, argv, i, "--speed", value)) {
       double rate = 0;
       if (!value || !pacing::ParseRate(value, rate)) {
         return UsageError("--speed takes a number of steps per second from 1 to 1e9, not", value ? value : "");
       }
       pacing::SetRate(rate);
-      if (!joined) ++i;
+    } else if (OptionValue(argc, argv, i, "--views", value)) {
+      std::string message;
+      if (!value || !views::ParseList(value, views::Requested(), message)) {
+        return UsageError("--views takes a comma-separated list of cycle, nullclines, field, time or all, not",
+                          value ? value : "");
+      }
     } else if (arg[0] == '-') {
       return UsageError("unknown option", arg);
     } else {

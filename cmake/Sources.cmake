@@ -45,3 +45,13 @@ set(VDP_INSTRUMENT_SOURCES
   instruments/reference_solver.cpp
   instruments/strip.cpp
 )
+
+# The views: layers over the plot and the time panel, drawn beside the program's screen.
+set(VDP_VIEW_SOURCES
+  views/views.cpp
+  views/draw.cpp
+  views/plane.cpp
+  views/cycle_trace.cpp
+  views/time_series.cpp
+  views/picture.cpp
+)

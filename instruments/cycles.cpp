@@ -32,24 +32,13 @@ SectionPoint InterpolateSection(Real K, Real h, Real x0, Real y0, Real x1, Real 
   return {s, Hermite(s, x0, h * y0, x1, h * y1)};
 }
 
-CycleInstruments::Word CycleInstruments::Load(const Real& value) {
-#if defined(VDP_SOFT_REAL)
-  const RealBits bits = BitsOf(value);
-  return {bits.significand, bits.signExponent};
-#else
-  // Two loads of exactly the bytes the x87 unit stored: a wider one would wait for the store.
-  Word w;
-  std::memcpy(&w.significand, &value, 8);
-  std::memcpy(&w.signExponent, reinterpret_cast<const char*>(&value) + 8, 2);
-  return w;
-#endif
-}
+RealBits CycleInstruments::Load(const Real& value) { return BitsOf(value); }
 
-Real CycleInstruments::Value(Word w) { return RealFromBits(w.signExponent, w.significand); }
+Real CycleInstruments::Value(RealBits w) { return RealFromBits(w.signExponent, w.significand); }
 
 // a > b as values, from their bits (sign and magnitude); +0 and -0 are equal. No 128-bit
 // negation: where registers run short it is done in memory, a chain of slow steps.
-bool CycleInstruments::Above(Word a, Word b) {
+bool CycleInstruments::Above(RealBits a, RealBits b) {
   const unsigned __int128 ma = Magnitude(a), mb = Magnitude(b);
   const bool na = a.signExponent & 0x8000, nb = b.signExponent & 0x8000;
   if ((ma | mb) == 0) return false;
@@ -57,7 +46,7 @@ bool CycleInstruments::Above(Word a, Word b) {
   return na ? ma < mb : ma > mb;
 }
 
-unsigned __int128 CycleInstruments::Magnitude(Word w) {
+unsigned __int128 CycleInstruments::Magnitude(RealBits w) {
   return static_cast<unsigned __int128>(w.signExponent & 0x7FFF) << 64 | w.significand;
 }
 
@@ -96,11 +85,11 @@ void CycleInstruments::Restart(const ProgramState& s) {
 // Per step: t, the step range, and the y range from the turning points of y only (an extreme
 // of the cycle's points is a turning point or an end of the cycle).
 void CycleInstruments::Step(const ProgramState& s) {
-  const Word h = Load(s.Step);
+  const RealBits h = Load(s.Step);
   if (h.significand != runWord_.significand || h.signExponent != runWord_.signExponent) [[unlikely]]
     NewRun(s.Step);
   ++runCount_;
-  const Word y = Load(s.Y);
+  const RealBits y = Load(s.Y);
   if (++open_.steps == 1) [[unlikely]]
     open_.yMin = open_.yMax = s.Y;
   const bool rising = Above(y, y_);

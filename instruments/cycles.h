@@ -63,22 +63,18 @@ class CycleInstruments final : public Observer {
   // The hot part of the step works on the bits of the values with integer operations: on some
   // processors an 80-bit load or store costs many times an integer one. A value's bits are
   // its significand and its sign-and-exponent word; Above compares them as the values.
-  struct Word {
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-  };
-  static Word Load(const Real& value);
-  static Real Value(Word w);
-  static bool Above(Word a, Word b);
-  static unsigned __int128 Magnitude(Word w);
+  static RealBits Load(const Real& value);
+  static Real Value(RealBits w);
+  static bool Above(RealBits a, RealBits b);
+  static unsigned __int128 Magnitude(RealBits w);
 
   // t = tBase_ + runCount_·runStep_: the steps since the last change of size are counted, not
   // summed one by one.
   Real tBase_ = 0, runStep_ = 0;
-  Word runWord_{};
+  RealBits runWord_{};
   std::uint64_t runCount_ = 0;
   Real K_ = 0;
-  Word x_{}, y_{};       // the point before the step
+  RealBits x_{}, y_{};   // the point before the step
   bool rising_ = false;  // y grew in that step
   Cycle open_{};        // the cycle being drawn, since the last crossing
   Crossing last_{};

@@ -18,12 +18,9 @@ namespace instruments {
 namespace {
 
 // The cache is keyed by the bits of K: every K its own entry, NaN included.
-using Key = std::pair<std::uint16_t, std::uint64_t>;
+using Key = RealBits;
 
-Key KeyOf(Real K) {
-  const RealBits bits = BitsOf(K);
-  return {bits.signExponent, bits.significand};
-}
+Key KeyOf(Real K) { return BitsOf(K); }
 
 }  // namespace
 

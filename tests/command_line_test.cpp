@@ -59,6 +59,8 @@ TEST(CommandLine, VdpHelpVersionAndUsageErrors) {
       {exe + " --speed=200 --bogus", 2, "", "vdp: unknown option '--bogus'"},
       {exe + " --speed=0", 2, "", "vdp: --speed takes a number of steps per second from 1 to 1e9, not '0'"},
       {exe + " --speed=", 2, "", "vdp: --speed takes a number of steps per second from 1 to 1e9, not ''"},
+      {exe + " --views=all --speedy", 2, "", "vdp: unknown option '--speedy'"},
+      {exe + " --views=none", 2, "", "vdp: --views takes a comma-separated list"},
   };
   for (const Row& row : rows) Check(row);
 }

@@ -21,6 +21,7 @@
 #include "platform/png.h"
 #include "platform/script/script.h"
 #include "tools/outputs.h"
+#include "views/picture.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ constexpr const char* kOptions =
     "      --trace FILE           write each accepted step (X Y Step), a restart line first\n"
     "      --log FILE             write each visible event (texts, beep, exit code)\n"
     "      --cycles FILE          write a CSV line at each cycle of the orbit, the true cycle beside it\n"
+    "      --views LIST           show the views of LIST (cycle,nullclines,field,time or all) in --views-png\n"
+    "      --views-png FILE       write the picture a window shows (screen, views, strip) as a PNG\n"
     "      --free-memory BYTES    the free memory the program sees (0..2147483647)\n"
     "      --graphics-error CODE  starting graphics fails with CODE (-32768..-1)\n"
     "  -h, --help                 print this help and exit\n"
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
     if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
   }
   outputs::Set files;
-  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr;
+  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr, *viewsPng = nullptr;
   struct OutputOption {
     const char* name;
     outputs::Mode mode;
@@ -96,8 +99,10 @@ int main(int argc, char** argv) {
       {"--trace", outputs::Mode::Replace, &traceOut},
       {"--log", outputs::Mode::Replace, &logOut},
       {"--cycles", outputs::Mode::Replace, &cyclesOut},
+      {"--views-png", outputs::Mode::Picture, &viewsPng},
   };
   script::Options options;
+  views::Set shownViews = 0;
   const char* scriptPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -110,6 +115,11 @@ int main(int argc, char** argv) {
       const char* path = value();
       if (!path) return Fail(arg + " needs a FILE\n" + kUsage);
       *output->file = &files.Add(arg, path, output->mode);
+    } else if (arg == "--views") {
+      const char* list = value();
+      std::string message;
+      if (!list) return Fail("--views needs a LIST\n" + std::string(kUsage));
+      if (!views::ParseList(list, shownViews, message)) return Fail(message + "\n" + kUsage);
     } else if (arg == "--free-memory") {
       const char* text = value();
       long long bytes = 0;
@@ -172,6 +182,8 @@ int main(int argc, char** argv) {
       logOut->Write("\n");
     };
   }
+  std::optional<views::Recording> recording;
+  if (viewsPng) recording.emplace(shownViews);
   const script::Outcome outcome = script::Run(lines, options, RunProgram, log);
   AttachTrace(nullptr);
   if (cycles) {
@@ -185,6 +197,13 @@ int main(int argc, char** argv) {
   } else if (png) {
     png->Discard();
   }
+  if (viewsPng && CurrentScreen().everStarted) {
+    viewsPng->Rewrite();
+    if (viewsPng->Good() && !recording->WritePng(viewsPng->Stream())) viewsPng->NoteFailure();
+  } else if (viewsPng) {
+    viewsPng->Discard();
+  }
+  recording.reset();
   const bool written = files.Close(message);
   if (!written) return Fail(message);
   if (!outputs::StdoutWritten(message)) return Fail(message);

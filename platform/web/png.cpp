@@ -44,16 +44,22 @@ void Chunk(std::string& out, const char* type, const std::string& data) {
 
 bool WriteScreenPng(std::FILE* file) {
   const Screen screen = CurrentScreen();
+  std::vector<unsigned char> rgb(ScreenWidth * ScreenHeight * 3);
+  for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) {
+    const std::uint32_t color = ShownColor(screen.pixels[i]);
+    rgb[3 * i] = static_cast<unsigned char>(color >> 16);
+    rgb[3 * i + 1] = static_cast<unsigned char>(color >> 8);
+    rgb[3 * i + 2] = static_cast<unsigned char>(color);
+  }
+  return WriteRgbPng(file, rgb.data(), ScreenWidth, ScreenHeight);
+}
+
+bool WriteRgbPng(std::FILE* file, const unsigned char* rgb, int width, int height) {
   std::string raw;  // each row: filter type 0, then RGB
-  raw.reserve(ScreenHeight * (1 + 3 * ScreenWidth));
-  for (int y = 0; y < ScreenHeight; ++y) {
+  raw.reserve(static_cast<std::size_t>(height) * (1 + 3 * width));
+  for (int y = 0; y < height; ++y) {
     raw += '\0';
-    for (int x = 0; x < ScreenWidth; ++x) {
-      const std::uint32_t color = ShownColor(screen.pixels[y * ScreenWidth + x]);
-      raw += static_cast<char>(color >> 16);
-      raw += static_cast<char>(color >> 8);
-      raw += static_cast<char>(color);
-    }
+    raw.append(reinterpret_cast<const char*>(rgb) + static_cast<std::size_t>(y) * 3 * width, 3 * width);
   }
   std::string z = "\x78\x01";
   std::uint32_t a = 1, b = 0;
@@ -72,8 +78,8 @@ bool WriteScreenPng(std::FILE* file) {
   }
   Be32(z, (b << 16) | a);
   std::string header;
-  Be32(header, ScreenWidth);
-  Be32(header, ScreenHeight);
+  Be32(header, static_cast<std::uint32_t>(width));
+  Be32(header, static_cast<std::uint32_t>(height));
   header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
   std::string png = "\x89PNG\r\n\x1A\n";
   Chunk(png, "IHDR", header);
