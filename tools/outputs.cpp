@@ -194,6 +194,22 @@ bool Set::Open(const std::optional<struct stat>& input, std::string& message) {
       }
       continue;
     }
+    if (fd) {
+      // Node's layer maps the name to the descriptor the caller handed over.
+      const int direct = open(file.path_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (direct < 0 || fstat(direct, &file.id_) != 0) {
+        const int error = errno;
+        if (direct >= 0) close(direct);
+        return refuse(file, error);
+      }
+      file.stream_ = fdopen(direct, "w");
+      if (!file.stream_) {
+        const int error = errno;
+        close(direct);
+        return refuse(file, error);
+      }
+      continue;
+    }
     // A link is followed, so that the file it names is replaced and the link stays.
     file.target_ = file.path_;
     struct stat link {};
