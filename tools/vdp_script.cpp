@@ -39,7 +39,9 @@ constexpr const char* kOptions =
     "      --free-memory BYTES    the free memory the program sees (0..2147483647)\n"
     "      --graphics-error CODE  starting graphics fails with CODE (-32768..-1)\n"
     "  -h, --help                 print this help and exit\n"
-    "      --version              print the version and exit\n";
+    "      --version              print the version and exit\n"
+    "\n"
+    "A FILE of - is standard output. A regular FILE is replaced only when complete.\n";
 
 outputs::File* traceFile = nullptr;
 
