@@ -426,8 +426,8 @@ TEST(VdpScriptCommand, AFileIsReplacedWholeOrNotAtAll) {
   std::filesystem::create_directory(dir);
   const std::string d = dir.string();
   // A script that types a megabyte of keys a line and never lets the program read them.
-  const std::string flood = "python3 -c \"import sys\nl=b'type '+b'a'*1000000+b'\\n'\ntry:\n while 1: "
-                            "sys.stdout.buffer.write(l)\nexcept BrokenPipeError: pass\" 2>/dev/null | ";
+  const std::string flood =
+      "(while :; do printf 'type '; head -c 1000000 /dev/zero | tr '\\0' a; echo; done) 2>/dev/null | ";
   struct Row {
     std::string command;
     int status;  // 128 + the signal when the run is to end by one
