@@ -148,13 +148,21 @@ int Main(int argc, char** argv) {
       logOut->Write("\n");
     };
   }
+  auto detach = [&cycles] {
+    AttachTrace(nullptr);
+    if (cycles) DetachObserver(cycles->observer());
+  };
   script::Reader reader = script::Reader::FromFd(scriptFd);
-  const script::Outcome outcome = script::Run(reader, options, RunProgram, log);
-  AttachTrace(nullptr);
-  if (cycles) {
-    DetachObserver(cycles->observer());
-    if (!cycles->Flush()) cyclesOut->NoteFailure();
+  script::Outcome outcome{};
+  try {
+    outcome = script::Run(reader, options, RunProgram, log);
+  } catch (...) {
+    // Nothing may write to the outputs while they are dropped on the way out.
+    detach();
+    throw;
   }
+  detach();
+  if (cycles && !cycles->Flush()) cyclesOut->NoteFailure();
   if (!fromStdin) close(scriptFd);
 
   // A run that ended at a bad line keeps what the streams wrote; the picture is made only
