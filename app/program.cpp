@@ -4,7 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "app/observer.h"
+#include "model/observer.h"
 #include "display/axes.h"
 #include "display/panel.h"
 #include "interaction/menu.h"

@@ -4,9 +4,9 @@
 # The logic: it calls only platform/platform.h.
 set(VDP_CORE_SOURCES
   app/program.cpp
-  app/observer.cpp
   app/trace.cpp
   model/state.cpp
+  model/observer.cpp
   model/integrator.cpp
   model/soft_real.cpp
   model/fast_step.cpp
