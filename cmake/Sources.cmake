@@ -25,6 +25,8 @@ set(VDP_PLATFORM_SOURCES
   platform/services.cpp
   platform/cp866.cpp
   platform/png.cpp
+  platform/png_libpng.cpp
+  platform/palette.cpp
   platform/pacing.cpp
   platform/mouse_queue.cpp
 )
@@ -42,4 +44,5 @@ set(VDP_INSTRUMENT_SOURCES
   instruments/reference_cycle.cpp
   instruments/reference_solver.cpp
   instruments/strip.cpp
+  instruments/strip_host.cpp
 )
