@@ -24,6 +24,7 @@ set(VDP_PLATFORM_SOURCES
   platform/graphics.cpp
   platform/services.cpp
   platform/cp866.cpp
+  platform/keys.cpp
   platform/png.cpp
   platform/png_libpng.cpp
   platform/palette.cpp

@@ -90,7 +90,7 @@ std::uint16_t ButtonBit(Uint8 button) {
   }
 }
 
-void Deliver(const keymap::Output& out) {
+void Deliver(const keys::Output& out) {
   for (const char code : out.codes) platform::PushKey(static_cast<std::uint8_t>(code));
   if (out.ctrlBreak) platform::NoteBreak();
   if (out.printScreen) screenshot::Save(WritePicture);
@@ -113,7 +113,7 @@ void Pointer(strip::PointerEvent::Kind kind, int x, int y, Uint8 button = 0) {
 }
 
 void HandleEvent(const SDL_Event& event) {
-  keymap::Output out;
+  keys::Output out;
   switch (event.type) {
     case SDL_QUIT:
       session.quitSeen = true;

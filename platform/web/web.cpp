@@ -145,7 +145,7 @@ std::uint16_t ButtonBit(unsigned short button) {
 
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
   if (!session.shown) return EM_FALSE;
-  const webkeys::Output out =
+  const keys::Output out =
       webkeys::KeyDown({e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0, e->repeat != 0});
   for (const char code : out.codes) platform::PushKey(static_cast<std::uint8_t>(code));
   if (out.ctrlBreak) platform::NoteBreak();
