@@ -54,6 +54,13 @@ struct PointerEvent {
   std::uint16_t column = 0, row = 0;  // at this screen pixel (clamped to the screen: the program's)
   bool onStrip = false;               // over the strip,
   int x = 0, y = 0;                   // at this strip pixel
+
+  // The buttons the program's mouse holds after the event, from those it held before.
+  std::uint16_t ButtonsAfter(std::uint16_t held) const {
+    if (kind == Press) return static_cast<std::uint16_t>(held | button);
+    if (kind == Release) return static_cast<std::uint16_t>(held & ~button);
+    return held;
+  }
 };
 
 class Host final : private Observer {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/backend.h"
+
 namespace keys {
 
 enum class Key : std::uint8_t {
@@ -52,5 +54,12 @@ bool KeyDown(const Press& press, Output& out);
 // Adds the code page 866 codes of the typed characters in utf8. Characters the code page lacks
 // are dropped, and so are its glyph symbols, which would type the control code they stand for.
 void Type(std::string_view utf8, Output& out);
+
+// Hands the key codes to the program's key queue and notes a Ctrl-Break; Print Screen is the
+// backend's to carry out.
+inline void Deliver(const Output& out) {
+  for (const char code : out.codes) platform::PushKey(static_cast<std::uint8_t>(code));
+  if (out.ctrlBreak) platform::NoteBreak();
+}
 
 }  // namespace keys

@@ -36,7 +36,6 @@ constexpr const char* kLatin1Title = "vdp - Van der Pol phase plane";  // no das
 constexpr int kPollsPerClockCheck = 64;
 constexpr std::int64_t kPumpInterval = 4'000'000;      // ns between event pumps while polling
 constexpr std::int64_t kPresentInterval = 12'000'000;  // ns between repaints while pixels change
-constexpr int kWaitSliceMs = 10;                       // longest sleep in one wait for an event while a key is awaited
 constexpr int kIdleWaitMs = 4;                         // longest block in a poll while the mouse is awaited
 using view::kBelowScreenRows;
 using view::kPictureHeight;
@@ -49,7 +48,8 @@ std::int64_t CoarseNow() {
 
 double Milliseconds() { return static_cast<double>(SDL_GetTicks64()); }
 
-// The polls, counted for the benchmark's limit; they outlive an opening of the window.
+// The polls: the countdown to the next Service, and the count for the benchmark's limit. They
+// outlive an opening of the window.
 int countdown = kPollsPerClockCheck;
 std::uint64_t polls = 0;
 std::uint64_t pollLimit = 0;
@@ -90,9 +90,8 @@ std::uint16_t ButtonBit(Uint8 button) {
   }
 }
 
-void Deliver(const keys::Output& out) {
-  for (const char code : out.codes) platform::PushKey(static_cast<std::uint8_t>(code));
-  if (out.ctrlBreak) platform::NoteBreak();
+void DeliverKeys(const keys::Output& out) {
+  keys::Deliver(out);
   if (out.printScreen) screenshot::Save(WritePicture);
 }
 
@@ -104,9 +103,7 @@ void Pointer(strip::PointerEvent::Kind kind, int x, int y, Uint8 button = 0) {
   MouseQueue& mouse = session.mouse;
   const std::uint16_t held = mouse.Latest().buttons;
   if (session.strip.TakePointer(event, held)) return;
-  std::uint16_t buttons = held;
-  if (kind == strip::PointerEvent::Press) buttons |= event.button;
-  if (kind == strip::PointerEvent::Release) buttons &= ~event.button;
+  const std::uint16_t buttons = event.ButtonsAfter(held);
   // Held buttons keep the mouse with this window, so a release outside it is still seen.
   if ((buttons != 0) != (held != 0)) SDL_CaptureMouse(buttons != 0 ? SDL_TRUE : SDL_FALSE);
   mouse.Push({buttons, event.column, event.row});
@@ -124,11 +121,11 @@ void HandleEvent(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
       session.translator.KeyDown(event.key.keysym, event.key.repeat != 0, out);
-      Deliver(out);
+      DeliverKeys(out);
       break;
     case SDL_TEXTINPUT:
       session.translator.Text(event.text.text, out);
-      Deliver(out);
+      DeliverKeys(out);
       break;
     case SDL_MOUSEMOTION:
       Pointer(strip::PointerEvent::Move, event.motion.x, event.motion.y);
@@ -203,12 +200,15 @@ void Service() {
 // Keeps the plot's rate (--speed, the strip's controls): waits here, once per step, and goes
 // on at once when input for the program arrives.
 void Pace() {
-  std::int64_t wait = pacing::Step(CoarseNow());
-  while (wait > 0 && session.window) {
-    Turn(static_cast<int>(std::clamp<std::int64_t>(wait / 1'000'000, 1, kWaitSliceMs)), false);
-    if (platform::KeyWaiting() || session.mouse.Pending()) return;
-    wait = pacing::Remaining(CoarseNow());
-  }
+  const std::int64_t wait = pacing::Step(CoarseNow());
+  if (!session.window) return;
+  pacing::Wait(
+      wait,
+      [](int ms) {
+        Turn(ms, false);
+        return CoarseNow();
+      },
+      [] { return session.mouse.Pending(); });
 }
 
 // The drivers that SDL falls back to when it finds no display: they show nothing, so unless
@@ -342,7 +342,7 @@ void WaitForKey() {
   }
   if (view::Stale() || platform::screenChanged) Present();
   while (!platform::KeyWaiting()) {
-    Turn(kWaitSliceMs, true);
+    Turn(pacing::kSliceMs, true);
     session.mouse.Settle();
   }
   session.lastPump = CoarseNow();

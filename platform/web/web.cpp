@@ -29,7 +29,6 @@ namespace {
 constexpr int kPollsPerClockCheck = 64;
 constexpr double kYieldInterval = 8;     // ms of running between yields to the browser
 constexpr double kPresentInterval = 16;  // ms between repaints while pixels change
-constexpr int kWaitSliceMs = 10;         // one sleep while a key is awaited, or while paced
 
 using backend::MouseState;
 
@@ -147,8 +146,7 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
   if (!session.shown) return EM_FALSE;
   const keys::Output out =
       webkeys::KeyDown({e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0, e->repeat != 0});
-  for (const char code : out.codes) platform::PushKey(static_cast<std::uint8_t>(code));
-  if (out.ctrlBreak) platform::NoteBreak();
+  keys::Deliver(out);
   if (out.printScreen) SaveCanvas();
   return out.Handled() ? EM_TRUE : EM_FALSE;
 }
@@ -178,11 +176,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
     event.y = y;
     if (session.strip.TakePointer(event, state.buttons)) return EM_FALSE;
   }
-  state.column = event.column;
-  state.row = event.row;
-  if (event.kind == strip::PointerEvent::Press) state.buttons |= event.button;
-  if (event.kind == strip::PointerEvent::Release) state.buttons &= ~event.button;
-  session.mouse.Push(state);
+  session.mouse.Push({event.ButtonsAfter(state.buttons), event.column, event.row});
   return EM_FALSE;
 }
 
@@ -211,19 +205,19 @@ void Service() {
 // Keeps the plot's rate (the strip's controls): waits here, once per step, and goes on at once
 // when input for the program arrives.
 void Pace() {
-  std::int64_t wait = pacing::Step(session.clockNs);
-  if (wait <= 0) return;
+  if (pacing::Step(session.clockNs) <= 0 || !session.shown) return;
   session.clockNs = Nanoseconds(emscripten_get_now());
-  wait = pacing::Remaining(session.clockNs);
-  while (wait > 0 && session.shown) {
-    emscripten_sleep(static_cast<unsigned>(std::clamp<std::int64_t>(wait / 1'000'000, 1, kWaitSliceMs)));
-    const double now = emscripten_get_now();
-    session.lastYield = now;
-    session.clockNs = Nanoseconds(now);
-    Keep(now);
-    if (platform::KeyWaiting() || session.mouse.Pending()) return;
-    wait = pacing::Remaining(session.clockNs);
-  }
+  pacing::Wait(
+      pacing::Remaining(session.clockNs),
+      [](int ms) {
+        emscripten_sleep(static_cast<unsigned>(ms));
+        const double now = emscripten_get_now();
+        session.lastYield = now;
+        session.clockNs = Nanoseconds(now);
+        Keep(now);
+        return session.clockNs;
+      },
+      [] { return session.mouse.Pending(); });
 }
 
 // What the browser offers the heap, as the program's free memory.
@@ -279,7 +273,7 @@ void WaitForKey() {
   while (!platform::KeyWaiting()) {
     PresentIfChanged();
     KeepStrip();
-    emscripten_sleep(kWaitSliceMs);
+    emscripten_sleep(pacing::kSliceMs);
     session.mouse.Settle();
   }
   session.lastYield = emscripten_get_now();
