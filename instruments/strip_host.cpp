@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "instruments/reference_cycle.h"
-#include "platform/palette.h"
 #include "platform/pacing.h"
+#include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/png.h"
 
@@ -132,7 +132,8 @@ bool Host::WritePicturePng(std::FILE* file) {
   const std::size_t screen = static_cast<std::size_t>(ScreenWidth) * ScreenHeight;
   std::vector<unsigned char> rgb(3 * (screen + static_cast<std::size_t>(kWidth) * kHeight));
   palette::ToBytes(CurrentScreen().pixels, screen, palette::Shown(), rgb.data());
-  palette::ToBytes(strip_.Row(0), static_cast<std::size_t>(kWidth) * kHeight, palette::Standard(), rgb.data() + 3 * screen);
+  palette::ToBytes(strip_.Row(0), static_cast<std::size_t>(kWidth) * kHeight, palette::Standard(),
+                   rgb.data() + 3 * screen);
   return WriteRgbPng(file, rgb.data(), ScreenWidth, ScreenHeight + kHeight);
 }
 

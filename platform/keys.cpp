@@ -11,8 +11,8 @@ constexpr int Index(Key key, Key first) { return static_cast<int>(key) - static_
 constexpr bool Within(Key key, Key first, Key last) { return key >= first && key <= last; }
 
 // The cursor block in the order of Key, Home to Delete.
-constexpr std::uint8_t kCursorScans[] = {pcscan::kHome, pcscan::kUp,   pcscan::kPageUp,   pcscan::kLeft,
-                                         pcscan::kRight, pcscan::kEnd, pcscan::kDown,     pcscan::kPageDown,
+constexpr std::uint8_t kCursorScans[] = {pcscan::kHome,   pcscan::kUp,    pcscan::kPageUp, pcscan::kLeft,
+                                         pcscan::kRight,  pcscan::kEnd,   pcscan::kDown,   pcscan::kPageDown,
                                          pcscan::kInsert, pcscan::kDelete};
 
 }  // namespace
@@ -50,7 +50,8 @@ bool KeyDown(const Press& p, Output& out) {
     default:
       break;
   }
-  if (Within(key, Key::F1, Key::F12)) return extended(pcscan::FunctionKey(1 + Index(key, Key::F1), p.shift, p.ctrl, p.alt));
+  if (Within(key, Key::F1, Key::F12))
+    return extended(pcscan::FunctionKey(1 + Index(key, Key::F1), p.shift, p.ctrl, p.alt));
   if (Within(key, Key::Home, Key::Delete)) return extended(kCursorScans[Index(key, Key::Home)]);
   const bool letter = Within(key, Key::A, Key::Z);
   if (p.alt) {

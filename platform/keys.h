@@ -11,6 +11,7 @@
 
 namespace keys {
 
+// clang-format off
 enum class Key : std::uint8_t {
   Other,  // a key that types a character, or one a PC has no code for
   Enter,
@@ -29,11 +30,12 @@ enum class Key : std::uint8_t {
   Break,  // Ctrl+Pause, where the system reports it as a key of its own
   PrintScreen,
 };
+// clang-format on
 
 // A key going down.
 struct Press {
   Key key = Key::Other;
-  char latin = 0;  // the Latin letter ('a'..'z') the layout puts on the key, or 0
+  char latin = 0;                                 // the Latin letter ('a'..'z') the layout puts on the key, or 0
   bool shift = false, ctrl = false, alt = false;  // alt: not AltGr, which types characters
   bool repeat = false;                            // held down, repeated by the system
 };

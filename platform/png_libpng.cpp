@@ -1,7 +1,7 @@
 // The PNG writer of the native builds: libpng.
-#include <png.h>
-
 #include "platform/png.h"
+
+#include <png.h>
 
 bool WriteRgbPng(std::FILE* file, const unsigned char* rgb, int width, int height) {
   png_image image{};

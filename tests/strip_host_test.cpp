@@ -51,7 +51,8 @@ TEST(StripHost, TakesItsOwnPressesWithTheirReleasesAndLeavesTheProgramItsHeldBut
       {"a click on the strip",
        {{OnStrip(PointerEvent::Press, kLeftButton), 0, true}, {OnStrip(PointerEvent::Release, kLeftButton), 0, true}}},
       {"its release off the strip is the strip's too",
-       {{OnStrip(PointerEvent::Press, kRightButton), 0, true}, {OnScreen(PointerEvent::Release, kRightButton), 0, true}}},
+       {{OnStrip(PointerEvent::Press, kRightButton), 0, true},
+        {OnScreen(PointerEvent::Release, kRightButton), 0, true}}},
       {"a press on the screen stays the program's over the strip",
        {{OnScreen(PointerEvent::Press, kLeftButton), 0, false},
         {OnStrip(PointerEvent::Move), kLeftButton, false},
@@ -61,7 +62,8 @@ TEST(StripHost, TakesItsOwnPressesWithTheirReleasesAndLeavesTheProgramItsHeldBut
       {"moves: the strip's over it, the program's elsewhere",
        {{OnStrip(PointerEvent::Move), 0, true}, {OnScreen(PointerEvent::Move), 0, false}}},
       {"a release the strip did not see pressed",
-       {{OnStrip(PointerEvent::Press, kLeftButton), 0, true}, {OnStrip(PointerEvent::Release, kRightButton), 0, false}}},
+       {{OnStrip(PointerEvent::Press, kLeftButton), 0, true},
+        {OnStrip(PointerEvent::Release, kRightButton), 0, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -20,8 +20,9 @@ std::uint8_t shown[ScreenWidth * ScreenHeight];
 palette::Table shownColors{};
 bool repaintAll = true;
 SDL_Rect screenRect{};
-int columnStart[ScreenWidth + 1];  // first window column of each screen column (and strip column); [640] ends the last
-int rowStart[kPictureHeight + 1];  // the screen's rows, then the strip's
+// The first window column of each screen column, which is the strip's column too; [640] ends the last.
+int columnStart[ScreenWidth + 1];
+int rowStart[kPictureHeight + 1];       // the screen's rows, then the strip's
 int stripRowStart[strip::kHeight + 1];  // the strip's rows, spread over the window rows below the screen
 bool laidOut = false;
 
@@ -201,7 +202,8 @@ std::uint16_t ToRow(int y) {
 
 strip::PointerEvent PointerAt(int x, int y) {
   strip::PointerEvent at;
-  at.onScreen = x >= screenRect.x && x < screenRect.x + screenRect.w && y >= screenRect.y && y < screenRect.y + screenRect.h;
+  at.onScreen =
+      x >= screenRect.x && x < screenRect.x + screenRect.w && y >= screenRect.y && y < screenRect.y + screenRect.h;
   at.column = ToColumn(x);
   at.row = ToRow(y);
   at.onStrip = InStrip(y);

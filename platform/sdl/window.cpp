@@ -286,7 +286,7 @@ int OpenGraphics() {
   const bool onX11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
   const int factor = DesktopFactor();
   SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
-                            kPictureHeight * factor, SDL_WINDOW_RESIZABLE);
+                                        kPictureHeight * factor, SDL_WINDOW_RESIZABLE);
   if (window && !SDL_GetWindowSurface(window)) {
     SDL_DestroyWindow(window);
     window = nullptr;

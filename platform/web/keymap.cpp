@@ -18,13 +18,15 @@ struct Name {
 
 // Named keys by their `key` value; the last two by their `code`.
 constexpr Name kNamed[] = {
-    {"Enter", Key::Enter}, {"Escape", Key::Escape}, {"Backspace", Key::Backspace}, {"Tab", Key::Tab},
-    {"F1", Key::F1},       {"F2", Key::F2},         {"F3", Key::F3},               {"F4", Key::F4},
-    {"F5", Key::F5},       {"F6", Key::F6},         {"F7", Key::F7},               {"F8", Key::F8},
-    {"F9", Key::F9},       {"F10", Key::F10},       {"F11", Key::F11},             {"F12", Key::F12},
-    {"Home", Key::Home},   {"ArrowUp", Key::Up},    {"PageUp", Key::PageUp},       {"ArrowLeft", Key::Left},
-    {"ArrowRight", Key::Right}, {"End", Key::End},  {"ArrowDown", Key::Down},      {"PageDown", Key::PageDown},
-    {"Insert", Key::Insert},    {"Delete", Key::Delete},
+    {"Enter", Key::Enter},   {"Escape", Key::Escape},  {"Backspace", Key::Backspace},
+    {"Tab", Key::Tab},       {"F1", Key::F1},          {"F2", Key::F2},
+    {"F3", Key::F3},         {"F4", Key::F4},          {"F5", Key::F5},
+    {"F6", Key::F6},         {"F7", Key::F7},          {"F8", Key::F8},
+    {"F9", Key::F9},         {"F10", Key::F10},        {"F11", Key::F11},
+    {"F12", Key::F12},       {"Home", Key::Home},      {"ArrowUp", Key::Up},
+    {"PageUp", Key::PageUp}, {"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right},
+    {"End", Key::End},       {"ArrowDown", Key::Down}, {"PageDown", Key::PageDown},
+    {"Insert", Key::Insert}, {"Delete", Key::Delete},
 };
 constexpr Name kPhysical[] = {{"Minus", Key::Minus}, {"Equal", Key::Equals}};
 
@@ -63,7 +65,8 @@ keys::Output KeyDown(const Event& e) {
   press.ctrl = e.ctrl && !altGr;
   press.alt = e.alt && !altGr;
   press.repeat = e.repeat;
-  if (e.key.size() == 1 && (e.key[0] | 0x20) >= 'a' && (e.key[0] | 0x20) <= 'z') press.latin = static_cast<char>(e.key[0] | 0x20);
+  if (e.key.size() == 1 && (e.key[0] | 0x20) >= 'a' && (e.key[0] | 0x20) <= 'z')
+    press.latin = static_cast<char>(e.key[0] | 0x20);
   keys::Output out;
   if (!keys::KeyDown(press, out) && OneCharacter(e.key)) keys::Type(e.key, out);
   return out;
