@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/observer.h"
+#include "model/observer.h"
 #include "display/axes.h"
 #include "display/panel.h"
 #include "display/screen_map.h"

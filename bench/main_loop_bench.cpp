@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/observer.h"
+#include "model/observer.h"
 #include "app/program.h"
 #include "instruments/cycles.h"
 #include "model/integrator.h"

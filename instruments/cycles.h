@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/observer.h"
+#include "model/observer.h"
 #include "model/real.h"
 
 namespace instruments {

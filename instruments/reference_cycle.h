@@ -9,6 +9,14 @@
 
 namespace instruments {
 
+// Whether PeekReferenceCycle starts a computation in the background. Without threads the caller
+// makes it, with ReferenceCycleFor, when it can spare the time.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kComputedInBackground = false;
+#else
+constexpr bool kComputedInBackground = true;
+#endif
+
 // The cached value for K, or nothing yet: a computation is started in the background (without
 // threads none is; ReferenceCycleFor makes it).
 std::optional<ReferenceCycle> PeekReferenceCycle(Real K);

@@ -7,7 +7,6 @@
 
 #include "instruments/reference_cycle.h"
 #include "platform/pacing.h"
-#include "model/state.h"
 #include "platform/font.h"
 
 namespace strip {
@@ -59,13 +58,8 @@ std::string Rate(double value) { return value >= 1e5 ? Format("%.3g", value) : F
 
 }  // namespace
 
-instruments::CycleInstruments& Live() {
-  static instruments::CycleInstruments live;
-  return live;
-}
-
-void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Pointer& pointer,
-            const Speed& speed) {
+void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot,
+            const Pointer& pointer, const Speed& speed) {
   std::memset(pixels, kBackground, kWidth * kHeight);
   std::memset(pixels, kRule, kWidth);
 
@@ -83,7 +77,7 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   Text(pixels, 0, 0, line, kValue);
 
   // The true cycle for this K, and how far the plotted one is off it.
-  const Real K = state.K;
+  const Real K = plot.K;
   line = "true cycle (K " + Number(static_cast<double>(K)) + "): ";
   const auto reference = instruments::PeekReferenceCycle(K);
   if (!reference) {
@@ -99,11 +93,11 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   Text(pixels, 0, 1, line, kTrue);
 
   // What the screen shows: the bounds as the panel gives them, and the point under the pointer.
-  line = "view |x| " + Number(static_cast<double>(320 / state.Sx)) + "  |y| " +
-         Number(static_cast<double>(240 / state.Sy));
+  line = "view |x| " + Number(static_cast<double>(320 / plot.Sx)) + "  |y| " +
+         Number(static_cast<double>(240 / plot.Sy));
   if (pointer.over) {
-    const Real x = static_cast<Real>(pointer.column - 320) / state.Sx;
-    const Real y = static_cast<Real>(240 - pointer.row) / state.Sy;
+    const Real x = static_cast<Real>(pointer.column - 320) / plot.Sx;
+    const Real y = static_cast<Real>(240 - pointer.row) / plot.Sy;
     line += "   pointer x " + Number(static_cast<double>(x)) + "  y " + Number(static_cast<double>(y));
   }
   Text(pixels, 0, 2, line, kText);

@@ -11,7 +11,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "app/observer.h"
+#include "model/observer.h"
 #include "harness.h"
 #include "instruments/cycles.h"
 #include "instruments/reference_cycle.h"

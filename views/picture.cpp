@@ -48,7 +48,7 @@ Picture ComposeWindow(const Plane& plane, const instruments::CycleInstruments& l
     *out++ = static_cast<std::uint8_t>(color);
   };
   std::vector<std::uint8_t> strip(strip::kWidth * strip::kHeight);
-  strip::Render(strip.data(), live, {}, {});
+  strip::Render(strip.data(), live, {state.K, state.Sx, state.Sy}, {}, {});
   for (const std::uint8_t index : strip) put(StandardColor(index));
   if (series) {
     std::vector<std::uint8_t> panel(kTimeWidth * kTimeHeight);

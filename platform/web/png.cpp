@@ -3,12 +3,10 @@
 // file is larger and its bytes differ.
 #include "platform/png.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
-
-#include "platform/platform.h"
 
 namespace {
 
@@ -42,24 +40,13 @@ void Chunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
-bool WriteScreenPng(std::FILE* file) {
-  const Screen screen = CurrentScreen();
-  std::vector<unsigned char> rgb(ScreenWidth * ScreenHeight * 3);
-  for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) {
-    const std::uint32_t color = ShownColor(screen.pixels[i]);
-    rgb[3 * i] = static_cast<unsigned char>(color >> 16);
-    rgb[3 * i + 1] = static_cast<unsigned char>(color >> 8);
-    rgb[3 * i + 2] = static_cast<unsigned char>(color);
-  }
-  return WriteRgbPng(file, rgb.data(), ScreenWidth, ScreenHeight);
-}
-
 bool WriteRgbPng(std::FILE* file, const unsigned char* rgb, int width, int height) {
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
   std::string raw;  // each row: filter type 0, then RGB
-  raw.reserve(static_cast<std::size_t>(height) * (1 + 3 * width));
+  raw.reserve(height * (1 + rowBytes));
   for (int y = 0; y < height; ++y) {
     raw += '\0';
-    raw.append(reinterpret_cast<const char*>(rgb) + static_cast<std::size_t>(y) * 3 * width, 3 * width);
+    raw.append(reinterpret_cast<const char*>(rgb) + y * rowBytes, rowBytes);
   }
   std::string z = "\x78\x01";
   std::uint32_t a = 1, b = 0;
