@@ -20,6 +20,7 @@ constexpr std::uint8_t kValue = 15;     // white
 constexpr std::uint8_t kTrue = 10;      // light green
 constexpr std::uint8_t kHelp = 3;       // cyan
 constexpr std::uint8_t kButton = 1;     // blue
+constexpr std::uint8_t kPicking = 14;   // yellow
 constexpr char kDot = '\xFA';           // the middle dot of code page 866
 
 constexpr int LineTop(int line) { return 4 + 10 * line; }
@@ -30,7 +31,8 @@ struct Button {
   int column, width;
 };
 constexpr int kSpeedLine = 3;
-constexpr Button kButtons[] = {{Control::Pause, 52, 7}, {Control::Halve, 61, 6}, {Control::Double, 69, 6}};
+constexpr Button kButtons[] = {
+    {Control::Pause, 52, 7}, {Control::Halve, 61, 5}, {Control::Double, 67, 5}, {Control::Full, 73, 6}};
 
 void Text(std::uint8_t* pixels, int column, int line, const std::string& text, std::uint8_t color,
           std::uint8_t background = kBackground) {
@@ -59,7 +61,7 @@ std::string Rate(double value) { return value >= 1e5 ? Format("%.3g", value) : F
 }  // namespace
 
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot,
-            const Pointer& pointer, const Speed& speed) {
+            const Pointer& pointer, const Speed& speed, const Status& status) {
   std::memset(pixels, kBackground, kWidth * kHeight);
   std::memset(pixels, kRule, kWidth);
 
@@ -102,9 +104,10 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   }
   Text(pixels, 0, 2, line, kText);
 
-  // The speed of the plot and its controls.
+  // The speed of the plot and its controls: the rate asked for, and the one reached.
   if (speed.target > 0) {
     line = "speed " + Rate(speed.target) + " steps/s";
+    if (speed.measured > 0 && !speed.paused) line += ", reached " + Rate(speed.measured);
   } else {
     line = "speed: full";
     if (speed.measured > 0) line += ", " + Rate(speed.measured) + " steps/s";
@@ -112,12 +115,23 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   if (speed.paused) line += ", paused";
   Text(pixels, 0, kSpeedLine, line, kText);
   for (const Button& b : kButtons) {
-    const char* label = b.control == Control::Pause ? (speed.paused ? " run  " : " pause") : b.control == Control::Halve ? " 1/2 " : " x2  ";
+    const char* label = b.control == Control::Pause    ? (speed.paused ? " run  " : " pause")
+                        : b.control == Control::Halve  ? " 1/2"
+                        : b.control == Control::Double ? " x2"
+                                                       : " full";
     std::string text = label;
     text.resize(static_cast<std::size_t>(b.width), ' ');
     Text(pixels, b.column, kSpeedLine, text, kValue, kButton);
   }
 
+  if (status.picking) {
+    Text(pixels, 0, 4, "pick: click the new start point", kPicking);
+    return;
+  }
+  if (!status.note.empty()) {
+    Text(pixels, 0, 4, status.note, kValue);
+    return;
+  }
   const std::string dot = std::string(" ") + kDot + " ";
   Text(pixels, 0, 4,
        "any key: menu" + dot + "K X Y S Z E W in menu" + dot + "C clear" + dot + "Esc quit" + dot + "click: new start",
@@ -143,6 +157,10 @@ void Press(Control control, double measured) {
       break;
     case Control::Double:
       pacing::Double(measured);
+      break;
+    case Control::Full:
+      pacing::SetRate(0);
+      if (pacing::Paused()) pacing::TogglePause();
       break;
     case Control::None:
       break;

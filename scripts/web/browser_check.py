@@ -9,7 +9,8 @@ stops the plot (the click is the strip's: the program's cursor stays hidden). A 
 value the entry field cannot take is refused on the page. Then a phone, 390x844, touch only, no
 key events: the screen and the strip lie inside the viewport, smoothly scaled with the axes
 visible; taps on the on-screen keys set K (the menu's panel as vdp-script draws it), two taps on
-the screen pick a start point, the link button gives the values in force. Last, with the network
+the screen pick a start point while the strip says it waits for the second, the link button
+gives the values in force, and after Save PNG the strip says where the picture went. Last, with the network
 cut and the server gone, a reload still runs the page. Prints the steps per second the page ran.
 
     python3 scripts/web/browser_check.py BUILD_DIR WEB_BUILD_DIR
@@ -211,17 +212,32 @@ try:
         fail(f"at {scale:.3f}x the axes do not stay visible ({along_x}, {along_y} pixels lit)")
     print(f"phone: screen and strip inside 390x844 at {scale:.3f}x, axes visible; screenshot {shot}")
 
+    # The strip's last line: the keys' help in cyan, a pick's wait in yellow, a note in white.
+    def strip_line_has(rgb):
+        return browser.evaluate(f"""(() => {{ const d = document.getElementById('strip').getContext('2d')
+            .getImageData(0, 44, 640, 8).data;
+            for (let i = 0; i < d.length; i += 4) if (d[i] === {rgb[0]} && d[i + 1] === {rgb[1]} && d[i + 2] === {rgb[2]})
+              return true;
+            return false; }})()""")
+
+    YELLOW, WHITE = (255, 255, 85), (255, 255, 255)
+    if strip_line_has(YELLOW):
+        fail("the strip says a pick is awaited before any tap")
     tap_screen(10, 10)
     time.sleep(0.5)
     if not browser.evaluate("document.getElementById('screen').classList.contains('pointer')"):
         fail("a tap on the screen did not start a pick")
+    if not strip_line_has(YELLOW):
+        fail("the strip does not say that the program waits for the pick's click")
     column, row = tap_screen(600, 60)
     time.sleep(1)
     picked = canvas("phone-pick")
     if pixel(picked, column, row) != LIGHT_RED or browser.evaluate(
             "document.getElementById('screen').classList.contains('pointer')"):
         fail("the second tap did not start an orbit at the tapped pixel")
-    print(f"phone: two taps pick the start point at the tapped pixel ({column}, {row})")
+    if strip_line_has(YELLOW):
+        fail("the strip still says a pick is awaited after it")
+    print(f"phone: two taps pick the start point at the tapped pixel ({column}, {row}); the strip said so meanwhile")
 
     for label in ["Menu", "K", "5", "Enter"]:
         tap_key(label)
@@ -249,6 +265,16 @@ try:
     if "K=5&" not in link or "X0=" in link or "Not in the link: X0" not in note:
         fail(f"the link button gave '{link}' ({note})")
     print(f"phone: the link button gives {link.split('?', 1)[1]}; {note.strip()}")
+
+    if strip_line_has(WHITE):
+        fail("the strip has a note before anything was saved")
+    x, y = browser.evaluate("""(() => { const b = document.getElementById('save').getBoundingClientRect();
+        return [b.left + b.width / 2, b.top + b.height / 2]; })()""")
+    browser.tap(x, y)
+    time.sleep(0.3)
+    if not strip_line_has(WHITE):
+        fail("after Save PNG the strip does not say where the picture went")
+    print("phone: after Save PNG the strip says where the picture went")
 
     # Offline: the worker keeps the page; with the network cut and the server gone it reloads.
     if browser.call("Page.getInstallabilityErrors")["installabilityErrors"]:
