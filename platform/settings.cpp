@@ -1,13 +1,19 @@
 #include "platform/settings.h"
 
+#include "platform/keycodes.h"
+
 namespace settings {
 namespace {
 
 // The entry field's limits: at most 13 characters, and a "." only while 2 more fit after it.
 constexpr std::size_t kMaxLength = 13;
 constexpr std::size_t kLastPoint = kMaxLength - 2;
-constexpr char kEnter = '\r';
-constexpr char kEsc = 27;
+
+// A name or a value as a message shows it: one much longer than the field's cut short.
+std::string Shown(std::string_view text) {
+  constexpr std::size_t kShown = 24;
+  return std::string(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "");
+}
 
 std::string Names() {
   std::string names;
@@ -64,29 +70,29 @@ bool Keys(std::string_view name, std::string_view value, std::string& keys, std:
     if (name == s.name) setting = &s;
   }
   if (!setting) {
-    message = "unknown setting '" + std::string(name) + "' (the settings are " + Names() + ")";
+    message = "unknown setting '" + Shown(name) + "' (the settings are " + Names() + ")";
     return false;
   }
   std::string why;
   if (!Typeable(value, why)) {
-    message = std::string(name) + "=" + std::string(value) + " refused: " + why;
+    message = Shown(name) + "=" + Shown(value) + " refused: " + why;
     return false;
   }
   // The menu turns a zero scale into 1.
   if ((name == "Sx" || name == "Sy") && value.find_first_not_of("-.0") == std::string_view::npos) {
-    message = std::string(name) + "=" + std::string(value) + " refused: a scale of 0 is set to 1 by the menu";
+    message = Shown(name) + "=" + Shown(value) + " refused: a scale of 0 is set to 1 by the menu";
     return false;
   }
   keys = setting->letter;
   keys += value;
-  keys += kEnter;
+  keys += static_cast<char>(kEnter);
   return true;
 }
 
 std::string Visit(std::string_view keys) {
   std::string visit(1, static_cast<char>(kMenuKey));
   visit += keys;
-  visit += kEsc;
+  visit += static_cast<char>(kEsc);
   return visit;
 }
 

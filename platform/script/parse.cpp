@@ -1,4 +1,4 @@
-// The script language: one command a line (run, type, key, mouse, break), '#' comments.
+// The script language: one command a line (run, type, key, set, mouse, break), '#' comments.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "platform/cp866.h"
 #include "platform/keycodes.h"
 #include "platform/script/script.h"
+#include "platform/settings.h"
 #include "platform/utf8.h"
 
 namespace script {
@@ -92,7 +93,9 @@ std::string FirstBadCharacter(std::string_view text) {
   return "the text is not valid UTF-8";
 }
 
-bool ParseLine(std::string_view text, Line& line, std::vector<std::string_view>& words, std::string& message) {
+bool ParseLine(std::string_view text, Line& line, std::vector<std::string_view>& words, std::string& message,
+               bool& setting) {
+  setting = false;
   line.polls = 0;
   line.codes.clear();
   line.buttons = line.column = line.row = 0;
@@ -168,6 +171,17 @@ bool ParseLine(std::string_view text, Line& line, std::vector<std::string_view>&
     }
     return true;
   }
+  if (command == "set") {
+    // The menu's keys for the value, or the refusal the page's link gives too.
+    if (!expect(2, "set NAME VALUE")) return false;
+    if (!settings::Keys(words[1], words[2], line.codes, message)) {
+      message = Printable(message);
+      return false;
+    }
+    line.kind = Line::Key;
+    setting = true;
+    return true;
+  }
   message = "unknown command '" + Shown(command) + "'";
   return false;
 }
@@ -240,6 +254,32 @@ bool Reader::Fill() {
 }
 
 bool Reader::Next(Line& line) {
+  if (after_) {
+    line = std::move(*after_);
+    after_.reset();
+    return true;
+  }
+  bool setting = false;
+  Line next{};
+  const bool got = NextCommand(next, setting);
+  if (menuOpen_ && !(got && setting)) {
+    menuOpen_ = false;
+    if (got) after_ = std::move(next);
+    line.kind = Line::Key;
+    line.codes = std::string(1, static_cast<char>(kEsc));
+    line.polls = line.buttons = line.column = line.row = 0;
+    return true;  // same number as the set line before it
+  }
+  if (!got) return false;
+  if (setting && !menuOpen_) {
+    next.codes.insert(next.codes.begin(), static_cast<char>(settings::kMenuKey));
+    menuOpen_ = true;
+  }
+  line = std::move(next);
+  return true;
+}
+
+bool Reader::NextCommand(Line& line, bool& setting) {
   if (fault_) return false;
   for (;;) {
     // One whole line: inside the buffer when it can be, gathered in long_ when it spans reads.
@@ -283,7 +323,7 @@ bool Reader::Next(Line& line) {
     }
     line.number = number_;
     std::string message;
-    const bool parsed = ParseLine(raw, line, words_, message);
+    const bool parsed = ParseLine(raw, line, words_, message, setting);
     long_.clear();
     if (!parsed) {
       fault_ = ParseError{number_, message};

@@ -160,7 +160,7 @@ try:
     browser.navigate(f"http://127.0.0.1:{port}/vdp.html?bare&K=5")
     started()
     time.sleep(4)
-    same_plot(canvas("link-k5"), reference_png("k5", "key 32 75 53 13 27\nrun 3000000\n"), "vdp.html?bare&K=5")
+    same_plot(canvas("link-k5"), reference_png("k5", "set K 5\nrun 3000000\n"), "vdp.html?bare&K=5")
     browser.navigate(f"http://127.0.0.1:{port}/vdp.html?bare&Sx=60&K=.5")
     started()
     said = browser.evaluate("document.getElementById('notice').textContent")
