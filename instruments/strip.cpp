@@ -1,5 +1,6 @@
 #include "instruments/strip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -129,7 +130,14 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
     return;
   }
   if (!status.note.empty()) {
-    Text(pixels, 0, 4, status.note, kValue);
+    // A note too long for the line keeps its first word and its end (the file's name).
+    constexpr std::size_t kColumns = kWidth / 8;
+    std::string note = status.note;
+    if (note.size() > kColumns) {
+      const std::string head = note.substr(0, std::min(note.find(' ') + 1, kColumns / 2)) + "...";
+      note = head + note.substr(note.size() - (kColumns - head.size()));
+    }
+    Text(pixels, 0, 4, note, kValue);
     return;
   }
   const std::string dot = std::string(" ") + kDot + " ";
