@@ -83,9 +83,10 @@ int main(int argc, char** argv) {
   // beside it, on standard error.
   platform::AttachEventLog([](const std::string& event) {
     if (event == "console Graphics hardware not detected") {
-      std::fputs("vdp: no display for the window: run it on a desktop (DISPLAY or WAYLAND_DISPLAY set), "
-                 "or without one as vdp-script (see vdp-script --help)\n",
-                 stderr);
+      std::fputs(
+          "vdp: no display for the window: run it on a desktop (DISPLAY or WAYLAND_DISPLAY set), "
+          "or without one as vdp-script (see vdp-script --help)\n",
+          stderr);
     }
   });
 #endif

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "instruments/reference_cycle.h"
-#include "platform/pacing.h"
 #include "platform/font.h"
+#include "platform/pacing.h"
 
 namespace strip {
 
@@ -61,8 +61,8 @@ std::string Rate(double value) { return value >= 1e5 ? Format("%.3g", value) : F
 
 }  // namespace
 
-void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot,
-            const Pointer& pointer, const Speed& speed, const Status& status) {
+void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
+            const Speed& speed, const Status& status) {
   std::memset(pixels, kBackground, kWidth * kHeight);
   std::memset(pixels, kRule, kWidth);
 
@@ -96,8 +96,8 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   Text(pixels, 0, 1, line, kTrue);
 
   // What the screen shows: the bounds as the panel gives them, and the point under the pointer.
-  line = "view |x| " + Number(static_cast<double>(320 / plot.Sx)) + "  |y| " +
-         Number(static_cast<double>(240 / plot.Sy));
+  line =
+      "view |x| " + Number(static_cast<double>(320 / plot.Sx)) + "  |y| " + Number(static_cast<double>(240 / plot.Sy));
   if (pointer.over) {
     const Real x = static_cast<Real>(pointer.column - 320) / plot.Sx;
     const Real y = static_cast<Real>(240 - pointer.row) / plot.Sy;

@@ -40,8 +40,8 @@ struct Status {
 enum class Control { None, Pause, Halve, Double, Full };
 
 // Draws the whole strip into pixels (kWidth * kHeight, row by row).
-void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot,
-            const Pointer& pointer, const Speed& speed, const Status& status = {});
+void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
+            const Speed& speed, const Status& status = {});
 
 // The control under strip pixel (x, y), if any.
 Control HitTest(int x, int y);

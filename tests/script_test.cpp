@@ -89,7 +89,9 @@ TEST(ScriptParse, EveryBadLineGetsItsNumberAndAClearMessage) {
        "N 1234567890123456789012345678901234567890... is out of range"},
       // Control characters would drive the terminal the message is shown on.
       {"run \x1b]0;pwned\x07\x1b[2J", 1, "not '\\x1b]0;pwned\\x07\\x1b[2J'"},
-      {"key \xc2\x9b" "2J", 1, "unknown key name '\\xc2\\x9b2J'"},
+      {"key \xc2\x9b"
+       "2J",
+       1, "unknown key name '\\xc2\\x9b2J'"},
       {"run 1\n" + std::string(script::kMaxLineBytes + 1, '#'), 2, "longer than 1048576 bytes"},
       // set: the refusals of the page's link.
       {"set K", 1, "missing argument: set NAME VALUE"},

@@ -98,8 +98,8 @@ TEST(Settings, TypeableIsWhatTheEntryFieldShows) {
 
 // One visit of the menu types every setting into its own parameter, as the entry field reads it.
 TEST(Settings, VisitSetsEveryParameter) {
-  const std::pair<const char*, const char*> values[] = {{"K", "0.7"},       {"X0", "-1.25"},       {"Y0", "3."},
-                                                        {"Sx", "60"},       {"Sy", "12.5"},        {"EpsilonX", "0.0001"},
+  const std::pair<const char*, const char*> values[] = {{"K", "0.7"},        {"X0", "-1.25"}, {"Y0", "3."},
+                                                        {"Sx", "60"},        {"Sy", "12.5"},  {"EpsilonX", "0.0001"},
                                                         {"EpsilonY", "-.02"}};
   std::string keys;
   for (const auto& [name, value] : values) {
