@@ -13,7 +13,7 @@
 #include <string>
 #include <new>
 
-#include "app/observer.h"
+#include "model/observer.h"
 #include "app/program.h"
 #include "app/trace.h"
 #include "instruments/cycles_csv.h"
