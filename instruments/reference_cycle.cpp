@@ -112,7 +112,7 @@ std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
   if (const ReferenceCycle* found = s.cache.Find(key)) return *found;
   if (!s.Start()) {
     ReferenceCycle unavailable;
-    unavailable.absent = "unavailable, no background thread: " + s.noThread;
+    unavailable.absent = "unavailable (no background thread: " + s.noThread + ")";
     return unavailable;
   }
   const bool busyWithK = s.working && KeyOf(*s.working) == key;

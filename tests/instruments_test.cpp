@@ -10,6 +10,7 @@
 #include <map>
 #include <numbers>
 #include <sstream>
+#include <sys/resource.h>
 #include <set>
 #include <iterator>
 #include <thread>
@@ -257,6 +258,36 @@ TEST(ReferenceCycle, OneWorkerAndTheLatestKWins) {
   ASSERT_TRUE(last.has_value());
   EXPECT_TRUE(last->exists);
   EXPECT_EQ(last->period, instruments::ReferenceCycleFor(K).period);
+}
+
+TEST(ReferenceCycleDeathTest, WithoutThreadsUnavailableOrOnTheCallersThread) {
+  if (ThreadsOfThisProcess() < 0) GTEST_SKIP() << "no /proc/self/status";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves address space of its own";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no worker started yet
+  EXPECT_EXIT(
+      {
+        // No room left for a thread's stack: starting the worker fails.
+        long size = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+          if (line.rfind("VmSize:", 0) == 0) size = std::stol(line.substr(7)) * 1024;
+        }
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        const rlim_t before = limit.rlim_cur;
+        limit.rlim_cur = static_cast<rlim_t>(size + (1 << 20));
+        setrlimit(RLIMIT_AS, &limit);
+        const auto peeked = instruments::PeekReferenceCycle(2.5L);
+        const bool unavailable = peeked && !peeked->exists && peeked->absent.find("unavailable") == 0;
+        // With the room back the value still comes, on this thread.
+        limit.rlim_cur = before;
+        setrlimit(RLIMIT_AS, &limit);
+        const auto waited = instruments::ReferenceCycleFor(2.5L);
+        std::exit(unavailable && waited.exists ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ReferenceCycle, ComputedInTheBackgroundThenCached) {
