@@ -123,7 +123,8 @@ void CycleInstruments::Step(const ProgramState& s) {
 }
 
 void CycleInstruments::Turn(const ProgramState& s, Word y) {
-  // x turns between the point before and this one: both go into the x range.
+  // x turns between the point before and this one: both go into the x range. The least x of
+  // a turn round the origin lies at such a turn, so a visit to x < 0 shows here.
   const Real x0 = Value(x_);
   for (const Real x : {x0, s.X}) {
     if (x < open_.xMin) open_.xMin = x;
