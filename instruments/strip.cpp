@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/axes.h"
 #include "instruments/reference_cycle.h"
 #include "platform/pacing.h"
 #include "platform/font.h"
@@ -104,11 +105,11 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   Text(pixels, 0, 1, line, kTrue);
 
   // What the screen shows: the bounds as the panel gives them, and the point under the pointer.
-  line = "view |x| " + Number(static_cast<double>(320 / plot.Sx)) + "  |y| " +
-         Number(static_cast<double>(240 / plot.Sy));
+  line = "view |x| " + Number(static_cast<double>(kOriginColumn / plot.Sx)) + "  |y| " +
+         Number(static_cast<double>(kOriginRow / plot.Sy));
   if (pointer.over) {
-    const Real x = static_cast<Real>(pointer.column - 320) / plot.Sx;
-    const Real y = static_cast<Real>(240 - pointer.row) / plot.Sy;
+    const Real x = static_cast<Real>(pointer.column - kOriginColumn) / plot.Sx;
+    const Real y = static_cast<Real>(kOriginRow - pointer.row) / plot.Sy;
     line += "   pointer x " + Number(static_cast<double>(x)) + "  y " + Number(static_cast<double>(y));
   }
   Text(pixels, 0, 2, line, kText);

@@ -39,7 +39,7 @@ TEST(CommandLine, VdpScriptHelpAndVersion) {
       {exe + " --versions", 2, "", "vdp-script: unknown option '--versions'"},
   };
   for (const Row& row : rows) Check(row);
-  // Every option the help lists is one the command accepts.
+  // The help lists every option the command accepts.
   const std::string help = RunCommand(exe + " --help").out;
   for (const char* option : {"--png", "--trace", "--log", "--free-memory", "--graphics-error", "--version"})
     EXPECT_NE(help.find(std::string(option) + ' '), std::string::npos) << option;
@@ -56,6 +56,7 @@ TEST(CommandLine, VdpHelpVersionAndUsageErrors) {
       {exe + " --bogus", 2, "", "vdp: unknown option '--bogus'\nTry 'vdp --help'"},
       {exe + " -", 2, "", "vdp: unknown option '-'"},
       {exe + " plot.txt", 2, "", "vdp: unexpected argument 'plot.txt'"},
+      {exe + " \"$(printf '\\055\\055\\033]0;x\\007')\"", 2, "", "vdp: unknown option '--\\x1b]0;x\\x07'"},
   };
   for (const Row& row : rows) Check(row);
 }
