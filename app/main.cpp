@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 #include "views/views.h"
 
 namespace {
@@ -27,7 +28,10 @@ constexpr const char* kHelp =
     "      --version     print the version and exit\n";
 
 int UsageError(const char* message, const char* arg) {
-  std::fprintf(stderr, "vdp: %s '%s'\nTry 'vdp --help' for more information.\n", message, arg);
+  // The argument shown escaped: an argument is outside input, and a control character in it
+  // must not reach the user's terminal.
+  std::fprintf(stderr, "vdp: %s '%s'\nTry 'vdp --help' for more information.\n", message,
+               utf8::Printable(arg).c_str());
   return 2;
 }
 

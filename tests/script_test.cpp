@@ -1,5 +1,6 @@
 // vdp-script: the script language, its clock of mouse polls, and the command line.
 #include "platform/script/script.h"
+#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -130,7 +131,7 @@ TEST(ScriptParse, MessagesEscapeControlCharactersAndInvalidBytes) {
       {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},  // a C1 control, well-formed UTF-8
       {"\xff\xd0", "\\xff\\xd0"},          // bytes that are no UTF-8
   };
-  for (const auto& [text, shown] : rows) EXPECT_EQ(script::Printable(text), shown) << shown;
+  for (const auto& [text, shown] : rows) EXPECT_EQ(utf8::Printable(text), shown) << shown;
 }
 
 TEST(ScriptReader, GivesTheSameLinesWhateverTheReadsAreCutInto) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/observer.h"
+#include "model/observer.h"
 
 namespace views {
 

@@ -28,7 +28,7 @@ std::string Shown(std::string_view word) {
     while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
     part = word.substr(0, cut);
   }
-  return Printable(part) + (part.size() < word.size() ? "..." : "");
+  return utf8::Printable(part) + (part.size() < word.size() ? "..." : "");
 }
 
 // The blank-separated words of a line, into a vector kept from line to line.
@@ -65,7 +65,8 @@ bool Number(std::string_view word, std::uint64_t low, std::uint64_t high, const 
 const std::map<std::string_view, std::string>& KeyNames() {
   static const std::map<std::string_view, std::string> names = [] {
     std::map<std::string_view, std::string> m = {
-        {"Esc", "\x1B"}, {"Enter", "\r"}, {"Backspace", "\b"}, {"Tab", "\t"}, {"Space", " "},
+        {"Esc", std::string(1, kEsc)},   {"Enter", std::string(1, kEnter)}, {"Backspace", std::string(1, kBackspace)},
+        {"Tab", std::string(1, kTab)}, {"Space", " "},
     };
     static const char* const function[12] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
     for (int i = 0; i < 12; ++i) {
@@ -175,7 +176,7 @@ bool ParseLine(std::string_view text, Line& line, std::vector<std::string_view>&
     // The menu's keys for the value, or the refusal the page's link gives too.
     if (!expect(2, "set NAME VALUE")) return false;
     if (!settings::Keys(words[1], words[2], line.codes, message)) {
-      message = Printable(message);
+      message = utf8::Printable(message);
       return false;
     }
     line.kind = Line::Key;
@@ -188,47 +189,6 @@ bool ParseLine(std::string_view text, Line& line, std::vector<std::string_view>&
 
 }  // namespace
 
-std::string Printable(std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  auto escape = [&](std::string& out, unsigned char byte) {
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 15];
-  };
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == 0) {
-      out += "\\0";
-      ++i;
-    } else if (byte == '\\') {
-      out += "\\\\";
-      ++i;
-    } else if (byte < 0x20 || byte == 0x7F) {
-      escape(out, byte);
-      ++i;
-    } else if (byte < 0x80) {
-      out += static_cast<char>(byte);
-      ++i;
-    } else {
-      // A well-formed character is kept unless it is a C1 control (U+0080..U+009F), which
-      // terminals obey as they obey ESC; every other byte is shown by its value.
-      const std::size_t start = i;
-      const auto code = utf8::Decode(text, i);
-      if (!code) {
-        escape(out, byte);
-        ++i;
-      } else if (*code < 0xA0) {
-        for (std::size_t j = start; j < i; ++j) escape(out, static_cast<unsigned char>(text[j]));
-      } else {
-        out.append(text.substr(start, i - start));
-      }
-    }
-  }
-  return out;
-}
 
 Reader::Reader(Read read, std::size_t chunk) : read_(std::move(read)), buffer_(chunk == 0 ? 1 : chunk) {}
 

@@ -30,10 +30,6 @@ struct ParseError {
 // The longest line a script may have, without its newline.
 constexpr std::size_t kMaxLineBytes = 1 << 20;
 
-// Text as a message shows it: control characters, a backslash and bytes that are not UTF-8
-// escaped (\x1b, \\, \xff; a NUL as \0), so that no message can drive the user's terminal.
-std::string Printable(std::string_view text);
-
 // Where the lines of a script come from, one at a time.
 class Source {
  public:
