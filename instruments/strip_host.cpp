@@ -59,6 +59,7 @@ void Host::Close() {
 }
 
 void Host::Restart(const ProgramState& s) {
+  started_ = s;
   plot_ = {s.K, s.Sx, s.Sy};
   live_.Restart(s);
 }

@@ -99,6 +99,9 @@ class Host final : private Observer {
   // The backend could not show the rows Draw returned: the next Draw returns all of them.
   void Forget() { strip_.Forget(); }
 
+  // The program's state as the plotted orbit started: the parameters in force.
+  const ProgramState& Started() const { return started_; }
+
   // The screen with the strip below it as one RGB PNG, the strip drawn afresh; false when
   // writing failed.
   bool WritePicturePng(std::FILE* file);
@@ -111,6 +114,7 @@ class Host final : private Observer {
 
   instruments::CycleInstruments live_;
   Plot plot_{};
+  ProgramState started_{};
   Picture strip_;
   double (*clock_)() = nullptr;
   Pointer pointer_;

@@ -1,13 +1,13 @@
-// What the page's own controls call: its on-screen keys, the settings a link gives at start-up
-// and the link for the values in force. Each is a function the page calls by name.
+// What the page's own controls call: its on-screen keys and the settings a link gives at
+// start-up; and the link for the parameters in force.
 #include "platform/web/page.h"
 
 #include <emscripten.h>
 
+#include <iterator>
 #include <string>
 
 #include "model/entry_text.h"
-#include "model/state.h"
 #include "platform/backend.h"
 #include "platform/settings.h"
 
@@ -28,6 +28,20 @@ void TypeStartKeys() {
   startKeys.clear();
 }
 
+std::string Link(const ProgramState& s) {
+  const Real values[] = {s.K, s.X0, s.Y0, s.Sx, s.Sy, s.EpsilonX, s.EpsilonY};
+  static_assert(std::size(values) == std::size(settings::kSettings));
+  std::string query, missing;
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    const auto text = EntryTextFor(values[i]);
+    std::string& out = text ? query : missing;
+    if (!out.empty()) out += text ? "&" : " ";
+    out += settings::kSettings[i].name;
+    if (text) out += "=" + *text;
+  }
+  return query + "\t" + missing;
+}
+
 }  // namespace page
 
 // An on-screen key: the same PC key code a physical key queues.
@@ -44,18 +58,3 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_setting(const char* name, const 
   return reply.c_str();
 }
 
-// The link's query for the values in force, each written as the entry field types it exactly;
-// after a tab, the names of those no text of the field gives.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_link() {
-  const Real values[] = {state.K, state.X0, state.Y0, state.Sx, state.Sy, state.EpsilonX, state.EpsilonY};
-  std::string query, missing;
-  for (std::size_t i = 0; i < std::size(settings::kSettings); ++i) {
-    const auto text = EntryTextFor(values[i]);
-    std::string& out = text ? query : missing;
-    if (!out.empty()) out += text ? "&" : " ";
-    out += settings::kSettings[i].name;
-    if (text) out += "=" + *text;
-  }
-  reply = query + "\t" + missing;
-  return reply.c_str();
-}

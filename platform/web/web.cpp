@@ -243,6 +243,13 @@ std::int32_t HeapLeft() {
 extern "C" EMSCRIPTEN_KEEPALIVE void vdp_break() { platform::NoteBreak(); }
 // The mouse polls so far, for the page's speed figure.
 extern "C" EMSCRIPTEN_KEEPALIVE double vdp_polls() { return polls; }
+// The page's link button: the link for the parameters of the plotted orbit (valid until the
+// next call).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_link() {
+  static std::string link;
+  link = session.stripOn ? page::Link(session.strip.Started()) : "\t";
+  return link.c_str();
+}
 // The page's Save PNG (both: the screen with the strip) and Save screen buttons.
 extern "C" EMSCRIPTEN_KEEPALIVE void vdp_save(int both) { Save(both != 0); }
 
