@@ -8,9 +8,10 @@ stops the plot (the click is the strip's: the program's cursor stays hidden). A 
 (vdp.html?bare&K=5) give the screen vdp-script gives for the same keys typed at start, and a
 value the entry field cannot take is refused on the page. Then a phone, 390x844, touch only, no
 key events: the screen and the strip lie inside the viewport, smoothly scaled with the axes
-visible; taps on the on-screen keys set K (the menu's panel as vdp-script draws it), two taps on
+visible, the help below them; taps on the on-screen keys set K (the menu's panel as vdp-script draws it), two taps on
 the screen pick a start point while the strip says it waits for the second, the link button
-gives the values in force, and after Save PNG the strip says where the picture went. Last, with the network
+gives the values in force, after Save PNG the strip says where the picture went, and a tap on
+its pause control pauses. Last, with the network
 cut and the server gone, a reload still runs the page. Prints the steps per second the page ran.
 
     python3 scripts/web/browser_check.py BUILD_DIR WEB_BUILD_DIR
@@ -179,6 +180,10 @@ try:
         fail(f"at 390x844 the screen and the strip are not inside the viewport: {boxes}, viewport {viewport}")
     if not browser.evaluate("document.getElementById('keys').classList.contains('shown')"):
         fail("the on-screen keys are not shown on a touch screen")
+    help_box = browser.evaluate("""(() => { const b = document.getElementById('help').getBoundingClientRect();
+        return [b.left, b.top, b.right]; })()""")
+    if help_box[1] < boxes[1][3] or help_box[2] > 390:
+        fail(f"the help does not flow below the screen within the width: {help_box}")
     left, top, right, bottom = boxes[0]
     scale = (right - left) / 640
 
@@ -275,6 +280,18 @@ try:
     if not strip_line_has(WHITE):
         fail("after Save PNG the strip does not say where the picture went")
     print("phone: after Save PNG the strip says where the picture went")
+
+    # The strip's pause control by touch.
+    x, y = browser.evaluate("""(() => { const b = document.getElementById('strip').getBoundingClientRect();
+        return [Math.round(b.left + 444 * b.width / 640), Math.round(b.top + 38 * b.height / 56)]; })()""")
+    browser.tap(x, y)
+    time.sleep(0.5)
+    paused0 = browser.evaluate("Module._vdp_polls()")
+    time.sleep(0.5)
+    if browser.evaluate("Module._vdp_polls()") != paused0:
+        fail("a tap on the strip's pause control did not stop the plot")
+    browser.tap(x, y)
+    print("phone: a tap on the strip's pause control stops the plot, another starts it again")
 
     # Offline: the worker keeps the page; with the network cut and the server gone it reloads.
     if browser.call("Page.getInstallabilityErrors")["installabilityErrors"]:
