@@ -1,18 +1,18 @@
 """The page in a real browser: headless Chromium opens vdp.html?bare from a local server. After
 a few seconds its canvas must show what vdp-script --png shows after a long run (every pixel
 that is light red in neither picture identical, the trajectories overlapping); a mouse pick must
-start an orbit at the clicked pixel; a key must open
-the menu (green background, red panel); Esc, Esc must end the program with its overlay. Then the
-full page: the instrument strip is drawn below the screen, and a click on its pause control
-stops the plot (the click is the strip's: the program's cursor stays hidden). A link's settings
-(vdp.html?bare&K=5) give the screen vdp-script gives for the same keys typed at start, and a
-value the entry field cannot take is refused on the page. Then a phone, 390x844, touch only, no
-key events: the screen and the strip lie inside the viewport, smoothly scaled with the axes
-visible, the help below them; taps on the on-screen keys set K (the menu's panel as vdp-script draws it), two taps on
-the screen pick a start point while the strip says it waits for the second, the link button
-gives the values in force, after Save PNG the strip says where the picture went, and a tap on
-its pause control pauses. Last, with the network
-cut and the server gone, a reload still runs the page. Prints the steps per second the page ran.
+start an orbit at the clicked pixel; a key must open the menu (green background, red panel);
+Esc, Esc must end the program with its overlay. Then the full page: the instrument strip is
+drawn below the screen, and a click on its pause control stops the plot (the click is the
+strip's: the program's cursor stays hidden). A link's settings (vdp.html?bare&K=5) give the
+screen vdp-script gives for the same settings, and a value the entry field cannot take is
+refused on the page. Then a phone, 390x844, touch only, no key events: the screen and the strip
+lie inside the viewport, smoothly scaled with the axes visible, the help below them; two taps
+on the screen pick a start point while the strip says it waits for the second; taps on the
+on-screen keys set K (the menu's panel as vdp-script draws it); the link button gives the
+values in force; after Save PNG the strip says where the picture went; a tap on its pause
+control pauses. Last, with the network cut and the server gone, a reload still runs the page,
+and the embed mode in a frame. Prints the steps per second the page ran.
 
     python3 scripts/web/browser_check.py BUILD_DIR WEB_BUILD_DIR
 """
