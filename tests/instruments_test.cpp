@@ -265,6 +265,9 @@ TEST(ReferenceCycleDeathTest, WithoutThreadsUnavailableOrOnTheCallersThread) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves address space of its own";
 #endif
+#ifdef VDP_EMULATED
+  GTEST_SKIP() << "a fresh process of the tests cannot be started under the emulator";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no worker started yet
   EXPECT_EXIT(
       {
