@@ -6,6 +6,8 @@
 #include <string>
 
 #include "instruments/reference_cycle.h"
+#include "views/views.h"
+#include "platform/backend.h"
 #include "platform/pacing.h"
 #include "platform/font.h"
 
@@ -31,6 +33,21 @@ struct Button {
 };
 constexpr int kSpeedLine = 3;
 constexpr Button kButtons[] = {{Control::Pause, 52, 7}, {Control::Halve, 61, 6}, {Control::Double, 69, 6}};
+
+// The views' toggles and the full screen one, on the last line.
+constexpr int kViewsLine = 5;
+constexpr std::uint8_t kOff = 8;  // a toggle that is off: dark grey
+struct Toggle {
+  Control control;
+  int column;
+  const char* label;
+};
+constexpr Toggle kToggles[] = {{Control::ViewCycle, 6, " cycle "},
+                               {Control::ViewNullclines, 14, " nullclines "},
+                               {Control::ViewField, 27, " field "},
+                               {Control::ViewTime, 35, " x(t) "},
+                               {Control::FullScreen, 67, " full screen "}};
+constexpr int Width(const char* label) { return *label ? 1 + Width(label + 1) : 0; }
 
 void Text(std::uint8_t* pixels, int column, int line, const std::string& text, std::uint8_t color,
           std::uint8_t background = kBackground) {
@@ -58,8 +75,23 @@ std::string Rate(double value) { return value >= 1e5 ? Format("%.3g", value) : F
 
 }  // namespace
 
+unsigned ViewOf(Control control) {
+  switch (control) {
+    case Control::ViewCycle:
+      return views::kCycle;
+    case Control::ViewNullclines:
+      return views::kNullclines;
+    case Control::ViewField:
+      return views::kField;
+    case Control::ViewTime:
+      return views::kTime;
+    default:
+      return 0;
+  }
+}
+
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot,
-            const Pointer& pointer, const Speed& speed) {
+            const Pointer& pointer, const Speed& speed, unsigned shownViews) {
   std::memset(pixels, kBackground, kWidth * kHeight);
   std::memset(pixels, kRule, kWidth);
 
@@ -133,9 +165,23 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   Text(pixels, 0, 4,
        "any key: menu" + dot + "K X Y S Z E W in menu" + dot + "C clear" + dot + "Esc quit" + dot + "click: new start",
        kHelp);
+
+  Text(pixels, 0, kViewsLine, "views", kText);
+  for (const Toggle& t : kToggles) {
+    const unsigned view = ViewOf(t.control);
+    const bool on = view != 0 && (shownViews & view) != 0;
+    Text(pixels, t.column, kViewsLine, t.label, on || view == 0 ? kValue : kText, on || view == 0 ? kButton : kOff);
+  }
 }
 
 Control HitTest(int x, int y) {
+  const int viewsTop = LineTop(kViewsLine) - 1;
+  if (y >= viewsTop && y <= viewsTop + 9) {
+    for (const Toggle& t : kToggles) {
+      if (x >= t.column * 8 && x < (t.column + Width(t.label)) * 8) return t.control;
+    }
+    return Control::None;
+  }
   const int top = LineTop(kSpeedLine) - 1;
   if (y < top || y > top + 9) return Control::None;
   for (const Button& b : kButtons) {
@@ -155,7 +201,10 @@ void Press(Control control, double measured) {
     case Control::Double:
       pacing::Double(measured);
       break;
-    case Control::None:
+    case Control::FullScreen:
+      backend::ToggleFullScreen();
+      break;
+    default:
       break;
   }
 }

@@ -10,7 +10,7 @@
 namespace strip {
 
 constexpr int kWidth = 640;
-constexpr int kHeight = 56;
+constexpr int kHeight = 66;
 
 // The parameters of the plotted orbit, as the observer was handed them at its start.
 struct Plot {
@@ -30,16 +30,21 @@ struct Pointer {
   int column = 0, row = 0;
 };
 
-enum class Control { None, Pause, Halve, Double };
+enum class Control { None, Pause, Halve, Double, ViewCycle, ViewNullclines, ViewField, ViewTime, FullScreen };
 
-// Draws the whole strip into pixels (kWidth * kHeight, row by row).
+// The view (views::Layer) a control shows and hides; 0 for a control of something else.
+unsigned ViewOf(Control control);
+
+// Draws the whole strip into pixels (kWidth * kHeight, row by row); shownViews: the views
+// (views::Set) whose toggles are drawn on.
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot,
-            const Pointer& pointer, const Speed& speed);
+            const Pointer& pointer, const Speed& speed, unsigned shownViews = 0);
 
 // The control under strip pixel (x, y), if any.
 Control HitTest(int x, int y);
 // Carries out a click on a control: pause or go on, halve or double the speed (from the
-// measured rate, in steps per second, while the plot runs at full speed).
+// measured rate, in steps per second, while the plot runs at full speed), or make the window
+// full screen or not. A view's toggle is the host's.
 void Press(Control control, double measured);
 
 }  // namespace strip

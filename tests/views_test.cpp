@@ -19,6 +19,8 @@
 
 #include "harness.h"
 #include "instruments/reference_cycle.h"
+#include "instruments/strip.h"
+#include "instruments/strip_host.h"
 #include "model/state.h"
 #include "platform/platform.h"
 #include "views/picture.h"
@@ -178,42 +180,61 @@ TEST(Views, FieldSegmentsPointAlongTheFlow) {
 
 // --- The time series --------------------------------------------------------------------------
 
-TEST(Views, TimeSeriesKeepsTheNewestPointsAndMarksDownwardCrossings) {
-  // x = cos t, y = −sin t: y crosses 0 downward at t = 2πn.
-  ProgramState s{};
-  const double h = 1e-3;
-  s.Step = Real(h);
-  s.X = Real(1);
-  s.Y = Real(0);
-  views::TimeSeries series;
-  series.Restart(s);
-  const int steps = 100'000;  // more than the ring holds
-  for (int i = 1; i <= steps; ++i) {
-    s.X = Real(std::cos(i * h));
-    s.Y = Real(-std::sin(i * h));
-    series.Step(s);
-  }
-  ASSERT_EQ(series.Kept(), views::TimeSeries::kCapacity);
-  EXPECT_NEAR(series.Kept(series.Kept() - 1).t, steps * h, 1e-9);
-  EXPECT_NEAR(series.Kept(0).t, (steps - views::TimeSeries::kCapacity + 1) * h, 1e-9);
-  EXPECT_FLOAT_EQ(series.Kept(0).x, static_cast<float>(std::cos(series.Kept(0).t)));
-  const std::vector<double> marks = series.Marks();
-  ASSERT_EQ(marks.size(), static_cast<std::size_t>(steps * h / (2 * M_PI)));
-  for (std::size_t n = 0; n < marks.size(); ++n) EXPECT_NEAR(marks[n], 2 * M_PI * (n + 1), 1e-6) << n;
-
-  // The panel shows the last few cycles: that many mark columns, one cycle apart.
-  std::vector<std::uint8_t> panel(views::kTimeWidth * views::kTimeHeight);
-  views::DrawTimeSeries(panel.data(), series);
-  std::vector<int> markColumns;
+// The columns of the panel's mark lines.
+std::vector<int> MarkColumns(const std::uint8_t* panel) {
+  std::vector<int> columns;
   for (int column = 0; column < views::kTimeWidth; ++column) {
     int dots = 0;
     for (int row = 0; row < views::kTimeHeight; ++row) dots += panel[row * views::kTimeWidth + column] == views::kPanelMark;
-    if (dots > 20) markColumns.push_back(column);
+    if (dots > 20) columns.push_back(column);
   }
-  ASSERT_EQ(markColumns.size(), static_cast<std::size_t>(views::kTimeCycles));
-  for (std::size_t i = 1; i < markColumns.size(); ++i)
-    EXPECT_NEAR(markColumns[i] - markColumns[i - 1], markColumns[1] - markColumns[0], 1);
+  return columns;
+}
 
+TEST(Views, TimeSeriesKeepsTheNewestPointsAndTheHostsCyclesAsMarks) {
+  // x = cos t, y = −sin t, the orbit of K = 0: y crosses 0 downward at t = 2πn. Then, with
+  // chatter, y changes sign every step at x = 2 for a while: the instruments count no cycle
+  // there, and the panel shows none.
+  for (const bool chatter : {false, true}) {
+    SCOPED_TRACE(chatter);
+    ProgramState& s = state;
+    s = {};
+    const double h = 1e-3;
+    s.Step = Real(h);
+    s.X = s.X0 = Real(1);
+    s.Y = s.Y0 = Real(0);
+    strip::Host host;
+    host.Open([] { return 0.0; });
+    host.ShowViews(views::kTime);
+    observers::Restart();
+    // More than the ring holds, ending just past a crossing, where y < 0 < x.
+    const int steps = static_cast<int>((30 * M_PI + 0.5) / h);
+    for (int i = 1; i <= steps; ++i) {
+      s.X = Real(std::cos(i * h));
+      s.Y = Real(-std::sin(i * h));
+      observers::Step();
+    }
+    for (int i = 1; chatter && i <= 2000; ++i) {
+      s.X = Real(2);
+      s.Y = Real(i % 2 ? -1e-3 : 1e-3);
+      observers::Step();
+    }
+    ASSERT_FALSE(host.DrawPanel(true).Empty());
+    const std::vector<int> columns = MarkColumns(host.Panel().Row(0));
+    host.Close();
+    ASSERT_EQ(columns.size(), static_cast<std::size_t>(views::kTimeCycles));
+    for (std::size_t i = 1; i < columns.size(); ++i) EXPECT_NEAR(columns[i] - columns[i - 1], columns[1] - columns[0], 1);
+  }
+
+  views::TimeSeries series;
+  ProgramState s{};
+  s.Step = Real(1e-3);
+  series.Restart(s);
+  for (std::uint32_t i = 1; i <= 2 * views::TimeSeries::kCapacity; ++i) series.Step(s);
+  ASSERT_EQ(series.Kept(), views::TimeSeries::kCapacity);
+  EXPECT_NEAR(series.Kept(series.Kept() - 1).t, 2 * views::TimeSeries::kCapacity * 1e-3, 1e-9);
+  EXPECT_NEAR(series.Kept(0).t, (views::TimeSeries::kCapacity + 1) * 1e-3, 1e-9);
+  series.Mark(1);
   series.Restart(s);
   EXPECT_EQ(series.Kept(), 1u);
   EXPECT_TRUE(series.Marks().empty());
@@ -229,8 +250,8 @@ TEST(Views, PlaneDrawsTheCycleOrSaysWhyThereIsNone) {
   for (const double K : {2.0, -1.0, 101.0}) {
     SCOPED_TRACE(K);
     s.K = Real(K);
-    EXPECT_TRUE(plane.Update(views::kCycle, s, true));
-    EXPECT_FALSE(plane.Update(views::kCycle, s, true)) << "nothing changed, nothing redrawn";
+    EXPECT_TRUE(plane.Update(views::kCycle, s.K, s.Sx, s.Sy, true));
+    EXPECT_FALSE(plane.Update(views::kCycle, s.K, s.Sx, s.Sy, true)) << "nothing changed, nothing redrawn";
     EXPECT_EQ(plane.Under(), nullptr);
     const std::uint8_t* over = plane.Over();
     ASSERT_NE(over, nullptr);
@@ -406,8 +427,8 @@ TEST(Views, ScreenPngIsTheSameWithEveryViewOnAndOff) {
   EXPECT_EQ(Slurp(composed), Slurp(again));
 
   const Picture shown = ReadPng(bare), all = ReadPng(composed), none = ReadPng(plain);
-  EXPECT_EQ(all.height, 480 + 56 + views::kTimeHeight);
-  ASSERT_EQ(none.height, 480 + 56);
+  EXPECT_EQ(all.height, 480 + strip::kHeight + views::kTimeHeight);
+  ASSERT_EQ(none.height, 480 + strip::kHeight);
   EXPECT_TRUE(std::equal(shown.rgb.begin(), shown.rgb.end(), none.rgb.begin()))
       << "without views the top is the screen itself";
   EXPECT_FALSE(std::equal(shown.rgb.begin(), shown.rgb.end(), all.rgb.begin())) << "the layers show";

@@ -21,7 +21,7 @@
 #include "platform/png.h"
 #include "platform/script/script.h"
 #include "tools/outputs.h"
-#include "views/picture.h"
+#include "views/recording.h"
 
 namespace {
 

@@ -119,10 +119,7 @@ void Compose(const Screen& screen, const std::uint8_t* under, const std::uint8_t
   std::uint32_t shown[16];
   for (int i = 0; i < 16; ++i) shown[i] = ShownColor(i);
   for (int i = 0; i < kPlanePixels; ++i) {
-    const std::uint8_t index = screen.pixels[i];
-    std::uint32_t color = shown[index & 15];
-    if (under && under[i] && index == 0) color = ColorRgb(under[i]);
-    if (over && over[i] && (index == 0 || index == kPointColor)) color = ColorRgb(over[i]);
+    const std::uint32_t color = ComposedColor(screen.pixels[i], under ? under[i] : 0, over ? over[i] : 0, shown);
     rgb[3 * i] = static_cast<std::uint8_t>(color >> 16);
     rgb[3 * i + 1] = static_cast<std::uint8_t>(color >> 8);
     rgb[3 * i + 2] = static_cast<std::uint8_t>(color);

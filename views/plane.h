@@ -14,6 +14,7 @@
 #include <span>
 #include <string_view>
 
+#include "display/screen_map.h"
 #include "model/real.h"
 #include "platform/platform.h"
 #include "views/views.h"
@@ -47,5 +48,14 @@ void DrawCycleAbsent(std::uint8_t* plane, std::string_view reason);
 // the screen shows its background, over's where it shows its background or the orbit. Either
 // may be null.
 void Compose(const Screen& screen, const std::uint8_t* under, const std::uint8_t* over, std::uint8_t* rgb);
+
+// The colour (0xRRGGBB) Compose gives one pixel: the screen's index in its shown colours, or
+// the layer's pixel (0 for none) above or below it. Every backend composes through this.
+inline std::uint32_t ComposedColor(std::uint8_t index, std::uint8_t under, std::uint8_t over,
+                                   const std::uint32_t (&shown)[16]) {
+  if (over && (index == 0 || index == kPointColor)) return ColorRgb(over);
+  if (under && index == 0) return ColorRgb(under);
+  return shown[index & 15];
+}
 
 }  // namespace views

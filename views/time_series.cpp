@@ -14,14 +14,12 @@ namespace views {
 void TimeSeries::Restart(const ProgramState& s) {
   count_ = markCount_ = 0;
   t_ = 0;
-  lastY_ = static_cast<double>(s.Y);
-  samples_[count_++] = {0, static_cast<float>(static_cast<double>(s.X)), static_cast<float>(lastY_)};
+  samples_[count_++] = {0, static_cast<float>(static_cast<double>(s.X)), static_cast<float>(static_cast<double>(s.Y))};
 }
 
-// The crossing between the last point (y > 0) and this one (y <= 0), by the straight line
-// between them: t = t1 − h·y1 / (y1 − y0).
-void TimeSeries::Mark(double h, double y) {
-  marks_[markCount_++ % kMarks] = t_ - h * y / (y - lastY_);
+void TimeSeries::Shift(double t) {
+  t_ += t;
+  for (std::uint64_t i = 0; i < Kept(); ++i) samples_[i].t += t;
 }
 
 std::vector<double> TimeSeries::Marks() const {
@@ -61,7 +59,7 @@ void DrawTimeSeries(std::uint8_t* panel, const TimeSeries& series) {
   std::memset(panel, kPanelBack, kTimeWidth * kTimeHeight);
   canvas.Text(0, 1,
               "x(t) and y(t) of the plotted orbit, the last " + std::to_string(kTimeCycles) +
-                  " cycles; marks: y = 0 downward",
+                  " cycles; marks: the cycles counted",
               kPanelText);
 
   const std::uint32_t kept = series.Kept();

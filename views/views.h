@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "instruments/reference_solver.h"
+
 namespace views {
 
 enum Layer : unsigned {
@@ -22,10 +24,8 @@ constexpr Set kAll = kCycle | kNullclines | kField | kTime;
 // for an empty list, an empty item or an unknown name.
 bool ParseList(std::string_view text, Set& shown, std::string& message);
 
-// A point of the phase plane, for the curves the views draw.
-struct PhasePoint {
-  double x, y;
-};
+// A point of the phase plane, for the curves the views draw: the true cycle's own points.
+using PhasePoint = instruments::CyclePoint;
 
 // The layers asked for on the command line, for the host that shows them.
 Set& Requested();

@@ -353,4 +353,6 @@ void PollKeys() {
   if (--countdown == 0) Service();
 }
 
+void ToggleFullScreen() {}
+
 }  // namespace backend

@@ -20,6 +20,7 @@
 #include <regex>
 #include <thread>
 
+#include "instruments/strip.h"
 #include "platform/font.h"
 #include "platform/sdl/tests/x11_session.h"
 
@@ -33,7 +34,7 @@ constexpr std::uint32_t kGreen = 0x00AA00;
 constexpr std::uint32_t kRed = 0xAA0000;
 constexpr int kExtraPoints = 60;
 // The instrument strip below the screen: the window shows a 640x(480 + kStripHeight) picture.
-constexpr int kStripHeight = 56;
+constexpr int kStripHeight = strip::kHeight;
 constexpr int kPictureHeight = 480 + kStripHeight;
 // On this desktop the largest whole factor that fits is 2: a 1280x1072 window.
 constexpr int kDesktopWidth = 1400, kDesktopHeight = 1150;
@@ -441,12 +442,12 @@ TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
 }
 
 // What the window tells the window manager: its title in UTF-8, and that it is never to be
-// made smaller than the screen with the instrument strip (56 rows) below it.
+// made smaller than the screen with the instrument strip below it.
 TEST_F(WindowTest, TellsTheWindowManagerItsTitleAndSmallestSize) {
   StartVdp();
   EXPECT_EQ(client_->Property(window_, "_NET_WM_NAME"), "UTF8_STRING vdp \xE2\x80\x94 Van der Pol phase plane");
   EXPECT_EQ(client_->Property(window_, "WM_NAME"), "STRING vdp - Van der Pol phase plane");
-  EXPECT_EQ(client_->MinimumSize(window_), std::make_pair(640, 480 + 56));
+  EXPECT_EQ(client_->MinimumSize(window_), std::make_pair(640, 480 + strip::kHeight));
   Keys("Escape");
   EXPECT_EQ(ExitCode(), 0);
 }
