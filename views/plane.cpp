@@ -116,10 +116,11 @@ void DrawCycleAbsent(std::uint8_t* plane, std::string_view reason) {
 }
 
 void Compose(const Screen& screen, const std::uint8_t* under, const std::uint8_t* over, std::uint8_t* rgb) {
-  std::uint32_t shown[16];
-  for (int i = 0; i < 16; ++i) shown[i] = ShownColor(i);
+  std::uint32_t colors[kComposedColors];
+  for (int i = 0; i < 16; ++i) colors[i] = ShownColor(i);
+  for (int i = 0; i < kColorCount; ++i) colors[kComposedView + i] = ColorRgb(static_cast<std::uint8_t>(i));
   for (int i = 0; i < kPlanePixels; ++i) {
-    const std::uint32_t color = ComposedColor(screen.pixels[i], under ? under[i] : 0, over ? over[i] : 0, shown);
+    const std::uint32_t color = colors[ComposedSource(screen.pixels[i], under ? under[i] : 0, over ? over[i] : 0)];
     rgb[3 * i] = static_cast<std::uint8_t>(color >> 16);
     rgb[3 * i + 1] = static_cast<std::uint8_t>(color >> 8);
     rgb[3 * i + 2] = static_cast<std::uint8_t>(color);

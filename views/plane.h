@@ -49,13 +49,15 @@ void DrawCycleAbsent(std::uint8_t* plane, std::string_view reason);
 // may be null.
 void Compose(const Screen& screen, const std::uint8_t* under, const std::uint8_t* over, std::uint8_t* rgb);
 
-// The colour (0xRRGGBB) Compose gives one pixel: the screen's index in its shown colours, or
-// the layer's pixel (0 for none) above or below it. Every backend composes through this.
-inline std::uint32_t ComposedColor(std::uint8_t index, std::uint8_t under, std::uint8_t over,
-                                   const std::uint32_t (&shown)[16]) {
-  if (over && (index == 0 || index == kPointColor)) return ColorRgb(over);
-  if (under && index == 0) return ColorRgb(under);
-  return shown[index & 15];
+// What Compose shows at one pixel: the screen's colour index (0..15), or kComposedView plus
+// the view colour of the layer above or below it (0: none there). Every backend composes
+// through this, with a table of the 16 shown colours followed by the view colours.
+constexpr int kComposedView = 16;
+constexpr int kComposedColors = kComposedView + kColorCount;
+inline int ComposedSource(std::uint8_t index, std::uint8_t under, std::uint8_t over) {
+  if (over && (index == 0 || index == kPointColor)) return kComposedView + over;
+  if (under && index == 0) return kComposedView + under;
+  return index & 15;
 }
 
 }  // namespace views

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -175,6 +176,21 @@ Image ScriptPicture(const std::string& dir, const std::string& script) {
   EXPECT_TRUE(image) << "no picture from vdp-script";
   return image.value_or(Image{});
 }
+
+// vdp-script's composed picture at the end of a script with the views shown, cut to its top
+// 640x480: the screen with the layers.
+Image ScriptViews(const std::string& dir, const std::string& script, const std::string& views) {
+  const std::string scriptPath = dir + "/input.vdp", pngPath = dir + "/views.png";
+  std::ofstream(scriptPath) << script;
+  const ShellResult run =
+      Shell(std::string(VDP_SCRIPT_EXE) + " --views " + views + " --views-png " + pngPath + " " + scriptPath, 60);
+  EXPECT_EQ(run.status, 0) << "vdp-script failed on:\n" << script;
+  const std::optional<Image> image = ReadPng(pngPath);
+  EXPECT_TRUE(image) << "no picture from vdp-script";
+  return Top(image.value_or(Image{}));
+}
+
+constexpr std::uint32_t kCycleColor = 0x3CE6C8;  // the true cycle's own colour
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -402,6 +418,31 @@ TEST_F(WindowTest, StripShowsTheInstrumentsAndTakesItsOwnClicks) {
   Keys("s");
   const Image menu = SettledScreen([](const Image& shot) { return shot.At(0, 0) == kGreen; });
   EXPECT_EQ(menu.At(0, 0), kGreen) << "the key did not open the menu";
+  Keys("Escape Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// The toggles of the strip's last line show the layers over the screen, pixel for pixel as
+// vdp-script composes them after the same input, and hide them again.
+TEST_F(WindowTest, ViewTogglesShowTheLayersAsTheComposedPicture) {
+  StartVdp();
+  SettledScreen(AxesShown);
+  // The toggles cycle, nullclines and field at strip row 58 (line 5), in a 2x window.
+  const std::string at = "mousemove --window " + std::to_string(window_);
+  for (const int x : {75, 160, 244}) ASSERT_EQ(Xdotool(at + " " + std::to_string(2 * x) + " 1076 click 1").status, 0);
+  Keys("s");
+  const auto menuWithCycle = [](const Image& shot) {
+    return shot.At(0, 0) == kGreen && std::count(shot.rgb.begin(), shot.rgb.end(), kCycleColor) > 1000;
+  };
+  const Image layered = SettledScreen(menuWithCycle);
+  const Image composed = ScriptViews(dir_, "run 100000\ntype s\n", "cycle,nullclines,field");
+  EXPECT_TRUE(SamePlot(layered, composed, {kLastPointLines}));
+  EXPECT_GT(std::count(composed.rgb.begin(), composed.rgb.end(), kCycleColor), 1000);
+
+  for (const int x : {75, 160, 244}) ASSERT_EQ(Xdotool(at + " " + std::to_string(2 * x) + " 1076 click 1").status, 0);
+  const Image plain =
+      SettledScreen([](const Image& shot) { return std::count(shot.rgb.begin(), shot.rgb.end(), kCycleColor) == 0; });
+  EXPECT_TRUE(SamePlot(plain, ScriptPicture(dir_, "run 100000\ntype s\n"), {kLastPointLines}));
   Keys("Escape Escape");
   EXPECT_EQ(ExitCode(), 0);
 }
