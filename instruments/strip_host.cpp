@@ -17,6 +17,7 @@ namespace {
 
 constexpr double kTrueCycleDelay = 50;  // ms the strip says "computing..." before it is computed
 constexpr double kMeasureSpan = 500;    // ms at least between two measurements of the speed
+constexpr double kPanelSpan = 40;       // ms at least between two drawings of the time panel
 
 }  // namespace
 
@@ -90,10 +91,14 @@ bool Host::UpdateLayers(bool wait) { return plane_.Update(views_, plot_.K, plot_
 
 Picture::Rows Host::DrawPanel(bool all) {
   if (!series_) return {};
-  if (all || !panelDrawn_ || series_->Count() != panelCount_) {
+  // Drawn afresh a few tens of times a second at most: it scrolls smoothly at that, and a
+  // drawing reads every point in view.
+  const double now = clock_ ? clock_() : 0;
+  if (all || !panelDrawn_ || (series_->Count() != panelCount_ && now - panelAt_ >= kPanelSpan)) {
     views::DrawTimeSeries(panel_.Pixels(), *series_);
     panelCount_ = series_->Count();
     panelDrawn_ = true;
+    panelAt_ = now;
   }
   return panel_.TakeChanged(all);
 }

@@ -107,8 +107,9 @@ class Host final : private Observer {
   bool UpdateLayers(bool wait = false);
   const views::Plane& Layers() const { return plane_; }
   // The time panel (view colours, views::ColorRgb), while the time series is shown: drawn
-  // afresh when the series moved on since (so not while the plot is paused) or all is set;
-  // its rows that changed since they were last taken.
+  // afresh when the series moved on since (so not while the plot is paused), at most every
+  // few tens of milliseconds, or when all is set; its rows that changed since they were last
+  // taken.
   bool PanelShown() const { return series_.has_value(); }
   Picture::Rows DrawPanel(bool all);
   const Picture& Panel() const { return panel_; }
@@ -147,7 +148,8 @@ class Host final : private Observer {
   views::Plane plane_;
   std::optional<views::TimeSeries> series_;
   Picture panel_;
-  std::uint64_t panelCount_ = 0;  // the series' count when the panel was drawn
+  std::uint64_t panelCount_ = 0;  // the series' count when the panel was drawn,
+  double panelAt_ = 0;            // and the time
   bool panelDrawn_ = false;
 };
 

@@ -112,21 +112,40 @@ void DrawTimeSeries(std::uint8_t* panel, const TimeSeries& series) {
     for (int r = kXTop; r < kYTop + kPlotHeight; r += 2) canvas.Put(column(m), r, kPanelMark);
   }
 
-  // The curves, point to point.
+  // The curves, point to point. Many points fall in one column: each column's rows are drawn
+  // as one span from the row the curve enters it at, which joins it to the column before, so
+  // the cost is a few operations a point rather than a line each.
   for (const auto& p : plots) {
     const bool isX = p.color == kPanelX;
-    long long lastColumn = 0, lastRow = 0;
+    long long spanColumn = 0, low = 0, high = 0, lastRow = 0;
+    const auto flush = [&] {
+      for (long long r = low; r <= high; ++r) canvas.Put(spanColumn, r, p.color);
+    };
     for (std::uint32_t i = first; i < kept; ++i) {
       const TimeSeries::Sample& s = series.Kept(i);
       const long long c = column(s.t), r = row(p.top, isX ? s.x : s.y, p.bound);
       if (i == first) {
-        canvas.Put(c, r, p.color);
+        spanColumn = c;
+        low = high = r;
+      } else if (c == spanColumn) {
+        low = std::min(low, r);
+        high = std::max(high, r);
       } else {
-        canvas.Line(lastColumn, lastRow, c, r, p.color);
+        flush();
+        if (c == spanColumn + 1) {
+          // The next column: the span runs from where the curve left the last one.
+          spanColumn = c;
+          low = std::min(lastRow, r);
+          high = std::max(lastRow, r);
+        } else {
+          canvas.Line(spanColumn, lastRow, c, r, p.color);
+          spanColumn = c;
+          low = high = r;
+        }
       }
-      lastColumn = c;
       lastRow = r;
     }
+    if (kept > first) flush();
   }
 }
 
