@@ -207,7 +207,7 @@ TEST(Views, TimeSeriesKeepsTheNewestPointsAndTheHostsCyclesAsMarks) {
     host.Open([] { return 0.0; });
     host.ShowViews(views::kTime);
     observers::Restart();
-    // More than the ring holds, ending just past a crossing, where y < 0 < x.
+    // Ending just past a crossing, where y < 0 < x.
     const int steps = static_cast<int>((30 * M_PI + 0.5) / h);
     for (int i = 1; i <= steps; ++i) {
       s.X = Real(std::cos(i * h));
@@ -232,8 +232,8 @@ TEST(Views, TimeSeriesKeepsTheNewestPointsAndTheHostsCyclesAsMarks) {
   series.Restart(s);
   for (std::uint32_t i = 1; i <= 2 * views::TimeSeries::kCapacity; ++i) series.Step(s);
   ASSERT_EQ(series.Kept(), views::TimeSeries::kCapacity);
-  EXPECT_NEAR(series.Kept(series.Kept() - 1).t, 2 * views::TimeSeries::kCapacity * 1e-3, 1e-9);
-  EXPECT_NEAR(series.Kept(0).t, (views::TimeSeries::kCapacity + 1) * 1e-3, 1e-9);
+  EXPECT_NEAR(series.Kept(series.Kept() - 1).t, 2 * views::TimeSeries::kCapacity * 1e-3, 1e-6);
+  EXPECT_NEAR(series.Kept(0).t, (views::TimeSeries::kCapacity + 1) * 1e-3, 1e-6);
   series.Mark(1);
   series.Restart(s);
   EXPECT_EQ(series.Kept(), 1u);

@@ -114,14 +114,19 @@ void DrawTimeSeries(std::uint8_t* panel, const TimeSeries& series) {
 
   // The curves, point to point. Many points fall in one column: each column's rows are drawn
   // as one span from the row the curve enters it at, which joins it to the column before, so
-  // the cost is a few operations a point rather than a line each.
+  // the cost is a few operations a point rather than a line each; and of more than 16 points
+  // a column only every stride-th is read, which keeps the fast parts (there the steps are
+  // short and the points many) and bounds the cost of a drawing.
+  const std::uint32_t stride = std::max<std::uint32_t>(1, (kept - first) / (16 * (kRight - kLeft)));
   for (const auto& p : plots) {
     const bool isX = p.color == kPanelX;
     long long spanColumn = 0, low = 0, high = 0, lastRow = 0;
     const auto flush = [&] {
       for (long long r = low; r <= high; ++r) canvas.Put(spanColumn, r, p.color);
     };
-    for (std::uint32_t i = first; i < kept; ++i) {
+    // Every stride-th point, and the newest.
+    const auto next = [&](std::uint32_t i) { return i + stride < kept || i + 1 == kept ? i + stride : kept - 1; };
+    for (std::uint32_t i = first; i < kept; i = next(i)) {
       const TimeSeries::Sample& s = series.Kept(i);
       const long long c = column(s.t), r = row(p.top, isX ? s.x : s.y, p.bound);
       if (i == first) {

@@ -16,7 +16,7 @@ constexpr int kTimeHeight = 160;
 class TimeSeries final : public Observer {
  public:
   // The newest kCapacity points are kept, and likewise the newest kMarks cycle marks.
-  static constexpr std::uint32_t kCapacity = 1u << 16;
+  static constexpr std::uint32_t kCapacity = 1u << 18;
   static constexpr std::uint32_t kMarks = 64;
 
   TimeSeries() : samples_(kCapacity) {}
