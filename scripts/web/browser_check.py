@@ -184,6 +184,16 @@ try:
           f"vdp-script's composed picture; the time panel {panel_lit} pixels lit")
     if layer_pixels < 3000 or cycle_pixels < 500 or mismatched:
         fail("the page's layers are not vdp-script's")
+
+    # The views of the URL parameter are shown from the start.
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html?views=cycle")
+    started()
+    time.sleep(2)
+    asked = canvas("asked")
+    asked_cycle = sum(1 for i in range(0, len(asked), 3) if asked[i:i + 3] == cycle)
+    if asked_cycle < 500 or browser.evaluate("document.getElementById('panel').style.display") == "block":
+        fail(f"views=cycle did not start with the true cycle alone ({asked_cycle} pixels of it)")
+    print(f"views=cycle: the true cycle shown from the start ({asked_cycle} pixels)")
 finally:
     if browser:
         browser.close()
