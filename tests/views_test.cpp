@@ -1,14 +1,16 @@
 // The views: the list of them, the layers over the plot against the system's own equations,
 // the time series, and vdp-script's composed picture against the true cycle and the screen.
+#include "views/views.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/numeric/odeint/integrate/integrate_const.hpp>
 #include <boost/numeric/odeint/stepper/generation.hpp>
 #include <boost/numeric/odeint/stepper/runge_kutta_dopri5.hpp>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,7 +28,6 @@
 #include "views/picture.h"
 #include "views/plane.h"
 #include "views/time_series.h"
-#include "views/views.h"
 
 namespace {
 
@@ -185,7 +186,8 @@ std::vector<int> MarkColumns(const std::uint8_t* panel) {
   std::vector<int> columns;
   for (int column = 0; column < views::kTimeWidth; ++column) {
     int dots = 0;
-    for (int row = 0; row < views::kTimeHeight; ++row) dots += panel[row * views::kTimeWidth + column] == views::kPanelMark;
+    for (int row = 0; row < views::kTimeHeight; ++row)
+      dots += panel[row * views::kTimeWidth + column] == views::kPanelMark;
     if (dots > 20) columns.push_back(column);
   }
   return columns;
@@ -223,7 +225,8 @@ TEST(Views, TimeSeriesKeepsTheNewestPointsAndTheHostsCyclesAsMarks) {
     const std::vector<int> columns = MarkColumns(host.Panel().Row(0));
     host.Close();
     ASSERT_EQ(columns.size(), static_cast<std::size_t>(views::kTimeCycles));
-    for (std::size_t i = 1; i < columns.size(); ++i) EXPECT_NEAR(columns[i] - columns[i - 1], columns[1] - columns[0], 1);
+    for (std::size_t i = 1; i < columns.size(); ++i)
+      EXPECT_NEAR(columns[i] - columns[i - 1], columns[1] - columns[0], 1);
   }
 
   views::TimeSeries series;
@@ -340,7 +343,8 @@ std::vector<std::pair<int, int>> SettledPixels(const std::string& tracePath, dou
     const long double x = std::strtold(p, &end), y = std::strtold(end, &end), step = std::strtold(end, &end);
     t += step;
     if (t < settle) continue;
-    const long double column = 320 + std::nearbyint(120.0L * x), row = 240 - std::nearbyint(static_cast<long double>(Sy) * y);
+    const long double column = 320 + std::nearbyint(120.0L * x),
+                      row = 240 - std::nearbyint(static_cast<long double>(Sy) * y);
     if (column >= 0 && column < 640 && row >= 0 && row < 480)
       pixels.emplace_back(static_cast<int>(column), static_cast<int>(row));
   }
@@ -360,8 +364,9 @@ TEST(Views, ComposedCycleMatchesTheReferenceAndTheSettledOrbit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.K);
     const std::string picturePath = TempPath("cycle.png"), tracePath = TempPath("trace.txt");
-    const CommandResult run = RunCommand(ScriptFor(c.K, c.steps, c.Sy) + " | " VDP_SCRIPT_EXE " --views cycle --views-png " +
-                                         picturePath + " --trace " + tracePath);
+    const CommandResult run =
+        RunCommand(ScriptFor(c.K, c.steps, c.Sy) + " | " VDP_SCRIPT_EXE " --views cycle --views-png " + picturePath +
+                   " --trace " + tracePath);
     ASSERT_EQ(run.status, 0) << run.err;
     const Picture picture = ReadPng(picturePath);
     ASSERT_EQ(picture.width, 640);
@@ -407,7 +412,8 @@ TEST(Views, ComposedCycleMatchesTheReferenceAndTheSettledOrbit) {
     } else {
       EXPECT_GE(farthest, 3);
     }
-    std::printf("K %g Sy %d: the settled orbit's pixels lie at most %d pixels from the true cycle's\n", c.K, c.Sy, farthest);
+    std::printf("K %g Sy %d: the settled orbit's pixels lie at most %d pixels from the true cycle's\n", c.K, c.Sy,
+                farthest);
     std::filesystem::remove(picturePath);
     std::filesystem::remove(tracePath);
   }

@@ -12,8 +12,8 @@ namespace views {
 
 namespace {
 
-constexpr int kFieldSpacing = 32;   // pixels between the field's grid points
-constexpr double kFieldHalf = 6;    // half a segment's length, in pixels
+constexpr int kFieldSpacing = 32;    // pixels between the field's grid points
+constexpr double kFieldHalf = 6;     // half a segment's length, in pixels
 constexpr int kFieldHeadPixels = 3;  // the brighter end
 
 Canvas PlaneCanvas(std::uint8_t* plane) { return {plane, kPlaneWidth, kPlaneHeight}; }
@@ -88,7 +88,8 @@ void DrawNullclines(std::uint8_t* plane, Real K, const Mapping& map) {
     ends[count++] = b;
     for (int i = 0; i + 1 < count; i += 2) {
       const long long r0 = RowOf(map.Sy, f(ends[i])), r1 = RowOf(map.Sy, f(ends[i + 1]));
-      for (long long r = std::max(0LL, std::min(r0, r1)); r <= std::min<long long>(kPlaneHeight - 1, std::max(r0, r1)); ++r)
+      for (long long r = std::max(0LL, std::min(r0, r1)); r <= std::min<long long>(kPlaneHeight - 1, std::max(r0, r1));
+           ++r)
         canvas.Put(column, r, kNullclineY);
     }
   }

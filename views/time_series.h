@@ -28,7 +28,7 @@ class TimeSeries final : public Observer {
   void Step(const ProgramState& s) override {
     t_ += static_cast<double>(s.Step);
     samples_[count_++ & (kCapacity - 1)] = {t_, static_cast<float>(static_cast<double>(s.X)),
-                                           static_cast<float>(static_cast<double>(s.Y))};
+                                            static_cast<float>(static_cast<double>(s.Y))};
   }
   // A cycle ends at time t of this orbit: the cycle instruments' crossings, told by the host, so
   // that the marks are the cycles the strip counts (the chatter of the slow branch makes none).
