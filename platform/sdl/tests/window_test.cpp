@@ -209,9 +209,10 @@ class WindowTest : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // Starts vdp on the private server and waits for its window.
-  void StartVdp() {
-    ASSERT_TRUE(vdp_.Start({VDP_EXE},
+  // Starts vdp (with these options) on the private server and waits for its window.
+  void StartVdp(std::vector<std::string> options = {}) {
+    options.insert(options.begin(), VDP_EXE);
+    ASSERT_TRUE(vdp_.Start(options,
                            {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", kLeakCheck}, dir_));
     const ShellResult found = Xdotool("search --sync --onlyvisible --name ^vdp");
     ASSERT_EQ(found.status, 0) << "no vdp window appeared; vdp said: " << vdp_.Stderr();
@@ -444,6 +445,32 @@ TEST_F(WindowTest, ViewTogglesShowTheLayersAsTheComposedPicture) {
       SettledScreen([](const Image& shot) { return std::count(shot.rgb.begin(), shot.rgb.end(), kCycleColor) == 0; });
   EXPECT_TRUE(SamePlot(plain, ScriptPicture(dir_, "run 100000\ntype s\n"), {kLastPointLines}));
   Keys("Escape Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// vdp --views starts with the views shown: the layers over the screen and the time panel
+// below the strip, the window made tall enough for it at the same scale.
+TEST_F(WindowTest, StartsWithTheViewsAskedFor) {
+  StartVdp({"--views", "cycle,time"});
+  const std::optional<Image> first = Capture();
+  ASSERT_TRUE(first);
+  const int factor = first->width / 640;  // the largest whole factor the desktop takes
+  ASSERT_GE(factor, 1);
+  EXPECT_EQ(first->height, factor * (kPictureHeight + 160));
+  std::optional<Image> shot;
+  for (int tries = 0; tries < 50; ++tries) {
+    shot = Capture();
+    ASSERT_TRUE(shot);
+    if (std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor) > 1000) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_GT(std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor), 1000) << "no true cycle";
+  // The panel's x(t) in its own orange, below the strip.
+  int orange = 0;
+  for (int y = factor * kPictureHeight; y < shot->height; ++y)
+    for (int x = 0; x < shot->width; ++x) orange += shot->At(x, y) == 0xF08C3C;
+  EXPECT_GT(orange, 200) << "no x(t) below the strip";
+  Keys("Escape");
   EXPECT_EQ(ExitCode(), 0);
 }
 
