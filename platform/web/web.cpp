@@ -4,7 +4,8 @@
 // every few milliseconds a poll yields to the browser, which then runs its events and paints.
 // The page (vdp.html) supplies the few JavaScript functions called here as Module.vdp*. Below
 // the screen the page shows the instrument strip (not in the embed mode), with its controls of
-// the plot's speed; the poll keeps that speed (platform/pacing).
+// the plot's speed and of the views (composed over the screen, the time panel below the
+// strip); the poll keeps that speed (platform/pacing).
 #include <emscripten.h>
 #include <emscripten/heap.h>
 #include <emscripten/html5.h>
