@@ -55,7 +55,7 @@ set(VDP_VIEW_SOURCES
   views/views.cpp
   views/draw.cpp
   views/plane.cpp
-  views/cycle_trace.cpp
   views/time_series.cpp
   views/picture.cpp
+  views/recording.cpp
 )

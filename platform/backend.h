@@ -32,6 +32,9 @@ void PollKeys();
 void Tone(unsigned hertz);
 void Sleep(unsigned milliseconds);
 
+// Shows the picture on the whole screen, or back in its window; nothing where there is none.
+void ToggleFullScreen();
+
 }  // namespace backend
 
 namespace platform {

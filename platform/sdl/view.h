@@ -1,6 +1,7 @@
-// The picture in the window: the 640x480 screen with the instrument strip below it, scaled
-// together by the largest whole factor that fits (nearest, letterboxed), and the mapping of
-// window coordinates back to screen and strip pixels.
+// The picture in the window: the 640x480 screen (composed with the views' layers while any is
+// shown) with the instrument strip below it and the time panel below that while it is shown,
+// scaled together by the largest whole factor that fits (nearest, letterboxed), and the
+// mapping of window coordinates back to screen and strip pixels.
 #pragma once
 
 #include <SDL.h>

@@ -24,6 +24,8 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/view.h"
 #include "platform/sdl/x11_loss.h"
+#include "views/time_series.h"
+#include "views/views.h"
 
 namespace {
 
@@ -236,6 +238,9 @@ bool StartVideo() {
   return false;
 }
 
+// The picture's height as the window opens: with the time panel where it is asked for.
+int PictureHeight() { return kPictureHeight + ((views::Requested() & views::kTime) ? views::kTimeHeight : 0); }
+
 int DesktopFactor() {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
@@ -244,7 +249,7 @@ int DesktopFactor() {
     usable.w = mode.w;
     usable.h = mode.h;
   }
-  return std::max(1, std::min(usable.w / ScreenWidth, usable.h / kPictureHeight));
+  return std::max(1, std::min(usable.w / ScreenWidth, usable.h / PictureHeight()));
 }
 
 }  // namespace
@@ -286,7 +291,7 @@ int OpenGraphics() {
   const bool onX11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
   const int factor = DesktopFactor();
   SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
-                                        kPictureHeight * factor, SDL_WINDOW_RESIZABLE);
+                                        PictureHeight() * factor, SDL_WINDOW_RESIZABLE);
   if (window && !SDL_GetWindowSurface(window)) {
     SDL_DestroyWindow(window);
     window = nullptr;
@@ -354,5 +359,7 @@ void PollKeys() {
   session.keysPolled = true;
   if (--countdown == 0) Service();
 }
+
+void ToggleFullScreen() {}
 
 }  // namespace backend

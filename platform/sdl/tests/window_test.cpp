@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <regex>
 #include <thread>
 
+#include "instruments/strip.h"
 #include "platform/font.h"
 #include "platform/sdl/tests/x11_session.h"
 
@@ -33,7 +35,7 @@ constexpr std::uint32_t kGreen = 0x00AA00;
 constexpr std::uint32_t kRed = 0xAA0000;
 constexpr int kExtraPoints = 60;
 // The instrument strip below the screen: the window shows a 640x(480 + kStripHeight) picture.
-constexpr int kStripHeight = 56;
+constexpr int kStripHeight = strip::kHeight;
 constexpr int kPictureHeight = 480 + kStripHeight;
 // On this desktop the largest whole factor that fits is 2: a 1280x1072 window.
 constexpr int kDesktopWidth = 1400, kDesktopHeight = 1150;
@@ -175,6 +177,21 @@ Image ScriptPicture(const std::string& dir, const std::string& script) {
   return image.value_or(Image{});
 }
 
+// vdp-script's composed picture at the end of a script with the views shown, cut to its top
+// 640x480: the screen with the layers.
+Image ScriptViews(const std::string& dir, const std::string& script, const std::string& views) {
+  const std::string scriptPath = dir + "/input.vdp", pngPath = dir + "/views.png";
+  std::ofstream(scriptPath) << script;
+  const ShellResult run =
+      Shell(std::string(VDP_SCRIPT_EXE) + " --views " + views + " --views-png " + pngPath + " " + scriptPath, 60);
+  EXPECT_EQ(run.status, 0) << "vdp-script failed on:\n" << script;
+  const std::optional<Image> image = ReadPng(pngPath);
+  EXPECT_TRUE(image) << "no picture from vdp-script";
+  return Top(image.value_or(Image{}));
+}
+
+constexpr std::uint32_t kCycleColor = 0x3CE6C8;  // the true cycle's own colour
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -192,9 +209,10 @@ class WindowTest : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // Starts vdp on the private server and waits for its window.
-  void StartVdp() {
-    ASSERT_TRUE(vdp_.Start({VDP_EXE},
+  // Starts vdp (with these options) on the private server and waits for its window.
+  void StartVdp(std::vector<std::string> options = {}) {
+    options.insert(options.begin(), VDP_EXE);
+    ASSERT_TRUE(vdp_.Start(options,
                            {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", kLeakCheck}, dir_));
     const ShellResult found = Xdotool("search --sync --onlyvisible --name ^vdp");
     ASSERT_EQ(found.status, 0) << "no vdp window appeared; vdp said: " << vdp_.Stderr();
@@ -405,6 +423,57 @@ TEST_F(WindowTest, StripShowsTheInstrumentsAndTakesItsOwnClicks) {
   EXPECT_EQ(ExitCode(), 0);
 }
 
+// The toggles of the strip's last line show the layers over the screen, pixel for pixel as
+// vdp-script composes them after the same input, and hide them again.
+TEST_F(WindowTest, ViewTogglesShowTheLayersAsTheComposedPicture) {
+  StartVdp();
+  SettledScreen(AxesShown);
+  // The toggles cycle, nullclines and field at strip row 58 (line 5), in a 2x window.
+  const std::string at = "mousemove --window " + std::to_string(window_);
+  for (const int x : {75, 160, 244}) ASSERT_EQ(Xdotool(at + " " + std::to_string(2 * x) + " 1076 click 1").status, 0);
+  Keys("s");
+  const auto menuWithCycle = [](const Image& shot) {
+    return shot.At(0, 0) == kGreen && std::count(shot.rgb.begin(), shot.rgb.end(), kCycleColor) > 1000;
+  };
+  const Image layered = SettledScreen(menuWithCycle);
+  const Image composed = ScriptViews(dir_, "run 100000\ntype s\n", "cycle,nullclines,field");
+  EXPECT_TRUE(SamePlot(layered, composed, {kLastPointLines}));
+  EXPECT_GT(std::count(composed.rgb.begin(), composed.rgb.end(), kCycleColor), 1000);
+
+  for (const int x : {75, 160, 244}) ASSERT_EQ(Xdotool(at + " " + std::to_string(2 * x) + " 1076 click 1").status, 0);
+  const Image plain =
+      SettledScreen([](const Image& shot) { return std::count(shot.rgb.begin(), shot.rgb.end(), kCycleColor) == 0; });
+  EXPECT_TRUE(SamePlot(plain, ScriptPicture(dir_, "run 100000\ntype s\n"), {kLastPointLines}));
+  Keys("Escape Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// vdp --views starts with the views shown: the layers over the screen and the time panel
+// below the strip, the window made tall enough for it at the same scale.
+TEST_F(WindowTest, StartsWithTheViewsAskedFor) {
+  StartVdp({"--views", "cycle,time"});
+  const std::optional<Image> first = Capture();
+  ASSERT_TRUE(first);
+  const int factor = first->width / 640;  // the largest whole factor the desktop takes
+  ASSERT_GE(factor, 1);
+  EXPECT_EQ(first->height, factor * (kPictureHeight + 160));
+  std::optional<Image> shot;
+  for (int tries = 0; tries < 50; ++tries) {
+    shot = Capture();
+    ASSERT_TRUE(shot);
+    if (std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor) > 1000) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_GT(std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor), 1000) << "no true cycle";
+  // The panel's x(t) in its own orange, below the strip.
+  int orange = 0;
+  for (int y = factor * kPictureHeight; y < shot->height; ++y)
+    for (int x = 0; x < shot->width; ++x) orange += shot->At(x, y) == 0xF08C3C;
+  EXPECT_GT(orange, 200) << "no x(t) below the strip";
+  Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
 // Every way to end vdp from outside the program's own keys, wherever it is waiting.
 TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
   struct Case {
@@ -441,12 +510,12 @@ TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
 }
 
 // What the window tells the window manager: its title in UTF-8, and that it is never to be
-// made smaller than the screen with the instrument strip (56 rows) below it.
+// made smaller than the screen with the instrument strip below it.
 TEST_F(WindowTest, TellsTheWindowManagerItsTitleAndSmallestSize) {
   StartVdp();
   EXPECT_EQ(client_->Property(window_, "_NET_WM_NAME"), "UTF8_STRING vdp \xE2\x80\x94 Van der Pol phase plane");
   EXPECT_EQ(client_->Property(window_, "WM_NAME"), "STRING vdp - Van der Pol phase plane");
-  EXPECT_EQ(client_->MinimumSize(window_), std::make_pair(640, 480 + 56));
+  EXPECT_EQ(client_->MinimumSize(window_), std::make_pair(640, 480 + strip::kHeight));
   Keys("Escape");
   EXPECT_EQ(ExitCode(), 0);
 }
