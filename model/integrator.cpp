@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "model/fast_step.h"
+#include "model/soft_fast_step.h"
 #include "model/state.h"
 
 Real RhsX(Real a, Real) { return a; }
@@ -150,7 +151,11 @@ void PlainIntegrateStep() {
     const Real doubled = state.Step * 2;
     if (doubled <= std::numeric_limits<Real>::max()) state.Step = doubled;
   }
-  // Accepted step: x first, then y from the new x.
+  AcceptedStep();
+}
+
+void AcceptedStep() {
+  // x first, then y from the new x.
   const Real h = state.Step;
   state.X = FullStep<RhsX>(state.Y, state.X, h);
   state.Y = FullStep<RhsY>(state.X, state.Y, h);
@@ -158,8 +163,10 @@ void PlainIntegrateStep() {
 
 // The fast step where the machine has it; it gives the same bits and falls back to the plain one.
 void IntegrateStep() {
-#ifdef VDP_FAST_STEP
+#if defined(VDP_FAST_STEP)
   FastIntegrateStep();
+#elif defined(VDP_SOFT_FAST_STEP)
+  SoftFastIntegrateStep();
 #else
   PlainIntegrateStep();
 #endif
