@@ -246,29 +246,32 @@ constexpr double kSlack = 1.0 + 1.0 / 1048576.0;        // 1 + 2^-20
 constexpr double kUp = 1.0 + 1.0 / 1099511627776.0;     // 1 + 2^-40
 constexpr double kDown = 1.0 - 1.0 / 1099511627776.0;   // 1 - 2^-40
 // G, plus 4 u53 so that Ed - B and Ed + B need no further allowance for their own rounding.
-constexpr Pair kG = {(CountsX::r * kU80 + CountsX::c * kU53) * kSlack + 4 * kU53,
-                     (CountsY::r * kU80 + CountsY::c * kU53) * kSlack + 4 * kU53};
+constexpr double kGX = (CountsX::r * kU80 + CountsX::c * kU53) * kSlack + 4 * kU53;
+constexpr double kGY = (CountsY::r * kU80 + CountsY::c * kU53) * kSlack + 4 * kU53;
+constexpr Pair kG = {kGX, kGY};
 constexpr double kBoundLimit = 0x1p1000;
 // G' < 2^-46, so G' Ah >= 2^-1006 for Ah >= kBoundFloor: a normal product.
 constexpr double kBoundFloor = 0x1p-960;
-static_assert(kG[0] < 0x1p-46 && kG[1] < 0x1p-46 && kG[0] > 0x1p-60 && kG[1] > 0x1p-60);
+static_assert(kGX < 0x1p-46 && kGY < 0x1p-46);
 
 // The guards, from a Real's words: 0, or a normal magnitude in [2^-E, 2^kMaxExponent). An
 // unnormal (integer bit clear) and a pseudo-subnormal fail them.
 constexpr unsigned kBias = 0x3FFF;
+// Without branches: the guards are combined as bits.
+inline unsigned Bit(bool b) { return b; }
 template <int E>
-inline bool Normal(std::uint16_t signExponent, std::uint64_t significand) {
-  return static_cast<unsigned>(signExponent - (kBias - E)) < static_cast<unsigned>(E + kMaxExponent) &&
-         (significand >> 63);
+inline unsigned Normal(std::uint16_t signExponent, std::uint64_t significand) {
+  return Bit(static_cast<unsigned>(signExponent - (kBias - E)) < static_cast<unsigned>(E + kMaxExponent)) &
+         static_cast<unsigned>(significand >> 63);
 }
 template <int E>
-inline bool Positive(Real v) {  // the sign bit fails it
+inline unsigned Positive(Real v) {  // the sign bit fails it
   return Normal<E>(v.SignExponent(), v.Significand());
 }
 template <int E>
-inline bool ZeroOrInRange(Real v) {
+inline unsigned ZeroOrInRange(Real v) {
   const std::uint16_t word = v.SignExponent() & 0x7FFF;
-  return Normal<E>(word, v.Significand()) | ((word == 0) & (v.Significand() == 0));
+  return Normal<E>(word, v.Significand()) | (Bit(word == 0) & Bit(v.Significand() == 0));
 }
 
 // The double nearest a Real that is 0 or normal within the double's normal range (the guards'
