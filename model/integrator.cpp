@@ -13,14 +13,20 @@
 
 Real RhsX(Real a, Real) { return a; }
 
-Real RhsY(Real a, Real b) {
-  // ((K·b)·(1 − a·a)) − a
+namespace {
+
+// ((K·b)·(1 − a·a)) − a
+[[gnu::always_inline]] inline Real InlineRhsY(Real a, Real b) {
   const Real p = state.K * b;
   const Real q = a * a;
   const Real r = 1 - q;
   const Real s = p * r;
   return s - a;
 }
+
+}  // namespace
+
+Real RhsY(Real a, Real b) { return InlineRhsY(a, b); }
 
 Real StepResetValue() {
   static const Real value = RealFromBits(0x3F91, 0xA6274BBDD0FADD61);
@@ -32,12 +38,13 @@ namespace {
 using Rhs = Real (*)(Real, Real);
 
 // Increment = ((4·k2 + k1) + k3) / 6
-inline Real Increment(Real k1, Real k2, Real k3) {
+[[gnu::always_inline]] inline Real InlineIncrement(Real k1, Real k2, Real k3) {
   const Real fourK2 = 4 * k2;
   Real sum = fourK2 + k1;
   sum = sum + k3;
   return sum / 6;
 }
+inline Real Increment(Real k1, Real k2, Real k3) { return InlineIncrement(k1, k2, k3); }
 
 // Trial half-step A, from u and v.
 template <Rhs f>
@@ -100,7 +107,7 @@ inline Real FullStep(Real u, Real v, Real h) {
   const Real v3 = vMinusK1 + twoK2;
   const Real k3 = f(uPlusH, v3) * h;
   // v + Increment
-  return v + Increment(k1, k2, k3);
+  return v + InlineIncrement(k1, k2, k3);
 }
 
 struct Estimates {
@@ -158,7 +165,7 @@ void AcceptedStep() {
   // x first, then y from the new x.
   const Real h = state.Step;
   state.X = FullStep<RhsX>(state.Y, state.X, h);
-  state.Y = FullStep<RhsY>(state.X, state.Y, h);
+  state.Y = FullStep<InlineRhsY>(state.X, state.Y, h);
 }
 
 // The fast step where the machine has it; it gives the same bits and falls back to the plain one.
