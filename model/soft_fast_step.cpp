@@ -28,8 +28,8 @@
 //   2^-55. A product whose exact value is a multiple of 2^-1074 is either exact (below 2^-1022
 //   it is a subnormal) or a normal rounding, and rounding keeps the quantum. The types track
 //   this quantum D beside the 80-bit one and assert it at every product; the guards below
-//   (kExponentX and the like) are the smallest magnitudes for which the asserts hold. A zero
-//   input is a multiple of every quantum. The bound's own product B = G' Ah is normal when Ah
+//   (kExponentXY and the like) are at the asserts' limit: lowering any one of them by a binade
+//   fails an assert. A zero input is a multiple of every quantum. The bound's own product B = G' Ah is normal when Ah
 //   is 0 or at least 2^-960 (kBoundFloor), which is tested with the limit.
 // - 80 bits: the quantum Q as in the x87 build, from the same guards, far above its limits.
 //
@@ -137,9 +137,10 @@ inline Lane<Pair, R, C, Q, D> High(Lane<Quad, R, C, Q, D> a) {
 }
 
 // The guards: each input is 0 or at least 2^-E in magnitude (Step and the tolerances are
-// positive), all below 2^kMaxExponent. The asserts of the trial below fail if one is lowered.
+// positive), all below 2^kMaxExponent: X and Y 0 or from 2^-25 (3.0e-8), K 0 or from 2^-12
+// (2.4e-4), Step from 2^-24 (6.0e-8). The asserts of the trial below fail if one is lowered.
 constexpr int kExponentXY = 25;
-constexpr int kExponentK = 10;
+constexpr int kExponentK = 12;
 constexpr int kExponentStep = 24;
 constexpr int kExponentTolerance = 1000;
 constexpr int kMaxExponent = 1000;
