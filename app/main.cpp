@@ -4,11 +4,13 @@
 //   vdp [OPTION]...      (the options: kHelp below)
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/program.h"
 #include "platform/backend.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
+#include "views/views.h"
 
 namespace {
 
@@ -18,9 +20,10 @@ constexpr const char* kHelp =
     "Explore the phase plane of the Van der Pol oscillator in a window.\n"
     "\n"
     "Options:\n"
-    "      --speed N  plot N accepted steps per second (default: as fast as the machine goes)\n"
-    "  -h, --help     print this help and exit\n"
-    "      --version  print the version and exit\n";
+    "      --speed N     plot N accepted steps per second (default: as fast as the machine goes)\n"
+    "      --views LIST  start with the views of LIST shown: cycle,nullclines,field,time or all\n"
+    "  -h, --help        print this help and exit\n"
+    "      --version     print the version and exit\n";
 
 int UsageError(const char* message, const char* arg) {
   std::fprintf(stderr, "vdp: %s '%s'\nTry 'vdp --help' for more information.\n", message, arg);
@@ -46,6 +49,13 @@ int main(int argc, char** argv) {
                           i + 1 < argc ? argv[i + 1] : "");
       }
       pacing::SetRate(rate);
+      ++i;
+    } else if (std::strcmp(arg, "--views") == 0) {
+      std::string message;
+      if (i + 1 == argc || !views::ParseList(argv[i + 1], views::Requested(), message)) {
+        return UsageError("--views takes a comma-separated list of cycle, nullclines, field, time or all, not",
+                          i + 1 < argc ? argv[i + 1] : "");
+      }
       ++i;
     } else if (arg[0] == '-') {
       return UsageError("unknown option", arg);

@@ -1,12 +1,12 @@
 // Start-up, the main loop that interleaves integration, plotting and input, and the exits.
 #include "app/program.h"
 
-#include <climits>
 #include <string>
 
-#include "app/observer.h"
+#include "model/observer.h"
 #include "display/axes.h"
 #include "display/panel.h"
+#include "display/screen_map.h"
 #include "interaction/menu.h"
 #include "interaction/mouse_pick.h"
 #include "interaction/quit.h"
@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kPointColor = 12;
-
 // Text mode report of a failed graphics start, then one key; a failure ends with code 1.
 [[noreturn]] void ReportGraphicsFailure(std::int16_t result) {
   WriteText("Graphics ERROR!!! (" + std::to_string(result) + ")");
@@ -26,31 +24,6 @@ constexpr int kPointColor = 12;
   WriteLn();
   ReadKey();
   Halt(1);
-}
-
-// N: the nearest integer, halves to even, when it fits a signed 32-bit value. The x87 store
-// of an integer rounds in the unit's rounding mode, which is to nearest with ties to even
-// throughout the program; a value it cannot hold (too large, infinite, NaN) comes out as the
-// "integer indefinite" INT64_MIN and is rejected with the rest of the out-of-range values.
-// A C++ cast would truncate and switch the rounding mode twice for every point.
-inline bool Fits(std::int64_t n, std::int32_t& out) {
-  if (n < INT32_MIN || n > INT32_MAX) return false;
-  out = static_cast<std::int32_t>(n);
-  return true;
-}
-
-// The column and row of N(Sx·x), N(Sy·y), or false for a point without a pixel: one whose
-// N(Sx·x) or N(Sy·y) does not fit 32 bits, or that falls off the screen. Formed in 64 bits,
-// where they cannot overflow.
-inline bool PixelOf(std::int64_t sx, std::int64_t sy, int& column, int& row) {
-  std::int32_t nx, ny;
-  if (!Fits(sx, nx) || !Fits(sy, ny)) return false;
-  const long long c = static_cast<long long>(nx) + kOriginColumn;
-  const long long r = kOriginRow - static_cast<long long>(ny);
-  if (static_cast<unsigned long long>(c) > 639 || static_cast<unsigned long long>(r) > 479) return false;
-  column = static_cast<int>(c);
-  row = static_cast<int>(r);
-  return true;
 }
 
 // The scales change only between trajectories (in the menu). Where both are doubles (120 and

@@ -1,6 +1,6 @@
 #include "app/trace.h"
 
-#include "app/observer.h"
+#include "model/observer.h"
 
 namespace {
 

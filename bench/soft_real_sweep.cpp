@@ -16,14 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "model/real_bits.h"
 #include "model/soft_real.h"
-#include "model/x87_words.h"
 
 namespace {
 
-using Bits = X87Words;
+using Bits = RealBits;
 
-bool Same(Bits a, SoftReal b) { return a.se == b.SignExponent() && a.m == b.Significand(); }
+bool Same(Bits a, SoftReal b) { return a.signExponent == b.SignExponent() && a.significand == b.Significand(); }
 
 // xoshiro256**: fast, and reproducible from the seed.
 struct Random {
@@ -89,13 +89,14 @@ Bits Operand(Random& r, const Bits* near) {
                                       {0x7FFF, 0},
                                       {0, 0x8000000000000001}};
       Bits b = specials[(pick >> 8) % 8];
-      b.se |= sign;
-      if ((b.se & 0x7FFF) == 0x7FFF && (b.m << 1) != 0) b.m ^= (r.Next() & 0xFFFF);  // payloads
+      b.signExponent |= sign;
+      if ((b.signExponent & 0x7FFF) == 0x7FFF && (b.significand << 1) != 0)
+        b.significand ^= (r.Next() & 0xFFFF);  // payloads
       return b;
     }
     default:
       if (near && ((pick >> 5) & 1)) {
-        e = (near->se & 0x7FFF) + static_cast<int>((pick >> 8) % 140) - 70;  // close: cancellation
+        e = (near->signExponent & 0x7FFF) + static_cast<int>((pick >> 8) % 140) - 70;  // close: cancellation
         if (e < 0) e = 0;
         if (e > 0x7FFE) e = 0x7FFE;
       } else {
@@ -118,7 +119,8 @@ void Report(int check, Bits a, Bits b, const char* detail) {
   ++mismatches[check];
   if (printed.fetch_add(1) >= 20) return;
   std::lock_guard<std::mutex> lock(printLock);
-  std::printf("mismatch %s: %04X:%016" PRIX64 " %04X:%016" PRIX64 " %s\n", kNames[check], a.se, a.m, b.se, b.m, detail);
+  std::printf("mismatch %s: %04X:%016" PRIX64 " %04X:%016" PRIX64 " %s\n", kNames[check], a.signExponent, a.significand,
+              b.signExponent, b.significand, detail);
 }
 
 void Sweep(std::uint64_t pairs, std::uint64_t seed) {
@@ -126,14 +128,14 @@ void Sweep(std::uint64_t pairs, std::uint64_t seed) {
   for (std::uint64_t i = 0; i < pairs; ++i) {
     const Bits a = Operand(r, nullptr);
     const Bits b = Operand(r, &a);
-    const long double x = X87FromWords(a), y = X87FromWords(b);
-    const SoftReal p(a.se, a.m, 0), q(b.se, b.m, 0);
+    const long double x = X87FromBits(a), y = X87FromBits(b);
+    const SoftReal p(a.signExponent, a.significand, 0), q(b.signExponent, b.significand, 0);
     char detail[80];
     const auto check = [&](int c, long double native, SoftReal soft) {
-      const Bits n = WordsOfX87(native);
+      const Bits n = BitsOfX87(native);
       if (!Same(n, soft)) {
-        std::snprintf(detail, sizeof detail, "x87 %04X:%016" PRIX64 " soft %04X:%016" PRIX64, n.se, n.m,
-                      soft.SignExponent(), soft.Significand());
+        std::snprintf(detail, sizeof detail, "x87 %04X:%016" PRIX64 " soft %04X:%016" PRIX64, n.signExponent,
+                      n.significand, soft.SignExponent(), soft.Significand());
         Report(c, a, b, detail);
       }
     };

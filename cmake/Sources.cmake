@@ -4,9 +4,9 @@
 # The logic: it calls only platform/platform.h.
 set(VDP_CORE_SOURCES
   app/program.cpp
-  app/observer.cpp
   app/trace.cpp
   model/state.cpp
+  model/observer.cpp
   model/integrator.cpp
   model/soft_real.cpp
   model/fast_step.cpp
@@ -25,7 +25,10 @@ set(VDP_PLATFORM_SOURCES
   platform/graphics.cpp
   platform/services.cpp
   platform/cp866.cpp
+  platform/keys.cpp
   platform/png.cpp
+  platform/png_libpng.cpp
+  platform/palette.cpp
   platform/pacing.cpp
   platform/mouse_queue.cpp
 )
@@ -43,4 +46,15 @@ set(VDP_INSTRUMENT_SOURCES
   instruments/reference_cycle.cpp
   instruments/reference_solver.cpp
   instruments/strip.cpp
+  instruments/strip_host.cpp
+)
+
+# The views: layers over the plot and the time panel, drawn beside the program's screen.
+set(VDP_VIEW_SOURCES
+  views/views.cpp
+  views/draw.cpp
+  views/plane.cpp
+  views/cycle_trace.cpp
+  views/time_series.cpp
+  views/picture.cpp
 )

@@ -1,6 +1,9 @@
 // Any bytes as a script text. Parse must either give lines or name a bad line that exists,
-// with a message. What it gives must be what it promises (counts and positions in range, line
-// numbers rising) and must read back the same when written out again in the plainest form.
+// with a message that holds no control character and no byte outside UTF-8. What it gives must
+// be what it promises (counts and positions in range, line numbers rising), must be the same
+// when the text is read in small pieces, and must read back the same when written out again in
+// the plainest form.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "platform/script/script.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -65,6 +69,34 @@ bool Same(const script::Line& a, const script::Line& b) {
   return a.kind == b.kind && a.polls == b.polls && a.buttons == b.buttons && a.column == b.column && a.row == b.row;
 }
 
+// The lines and fault of the text read a few bytes at a time, as from a pipe.
+bool ReadInPieces(std::string_view text, std::size_t piece, std::vector<script::Line>& lines,
+                  script::ParseError& error) {
+  lines.clear();
+  script::Reader reader(
+      [&text](char* buffer, std::size_t size) -> long {
+        const std::size_t count = std::min(size, text.size());
+        std::copy_n(text.data(), count, buffer);
+        text.remove_prefix(count);
+        return static_cast<long>(count);
+      },
+      piece);
+  for (script::Line line{}; reader.Next(line);) lines.push_back(line);
+  if (!reader.Fault()) return true;
+  error = *reader.Fault();
+  return false;
+}
+
+// Nothing a terminal would obey: no C0 or C1 control, DEL, or byte outside UTF-8.
+bool Printable(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto code = utf8::Decode(text, i);
+    if (!code || *code < 0x20 || (*code >= 0x7F && *code < 0xA0)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,9 +104,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t count = LineCount(text);
   std::vector<script::Line> lines;
   script::ParseError error{0, ""};
-  if (!script::Parse(text, lines, error)) {
+  const bool parsed = script::Parse(text, lines, error);
+  for (const std::size_t piece : {1, 5}) {
+    std::vector<script::Line> pieces;
+    script::ParseError pieceError{0, ""};
+    if (ReadInPieces(text, piece, pieces, pieceError) != parsed) Fail("read in pieces, it parses otherwise", 0);
+    if (!parsed && (pieceError.line != error.line || pieceError.message != error.message)) {
+      Fail("read in pieces, it fails otherwise", pieceError.line);
+    }
+    if (pieces.size() != lines.size()) Fail("read in pieces, it gives another count", 0);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!Same(lines[i], pieces[i]) || lines[i].number != pieces[i].number) {
+        Fail("read in pieces, a line parses differently", lines[i].number);
+      }
+    }
+  }
+  if (!parsed) {
     if (error.line < 1 || error.line > count) Fail("error line outside the text", error.line);
     if (error.message.empty()) Fail("error without a message", error.line);
+    if (!Printable(error.message)) Fail("a message shows a control character or a stray byte", error.line);
     return 0;
   }
 

@@ -7,7 +7,6 @@
 
 #include "instruments/reference_cycle.h"
 #include "platform/pacing.h"
-#include "model/state.h"
 #include "platform/font.h"
 
 namespace strip {
@@ -59,21 +58,29 @@ std::string Rate(double value) { return value >= 1e5 ? Format("%.3g", value) : F
 
 }  // namespace
 
-instruments::CycleInstruments& Live() {
-  static instruments::CycleInstruments live;
-  return live;
-}
-
-void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Pointer& pointer,
-            const Speed& speed) {
+void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot,
+            const Pointer& pointer, const Speed& speed) {
   std::memset(pixels, kBackground, kWidth * kHeight);
   std::memset(pixels, kRule, kWidth);
 
-  // The plotted orbit since its last start.
+  // The plotted orbit since its last start. Overdue: more than twice the longer of the last
+  // period and the true one since the last cycle ended; the orbit is then said not to go
+  // round, with the range it keeps to, rather than shown with a period that no longer holds.
+  const Real K = plot.K;
+  const auto reference = instruments::PeekReferenceCycle(K);
   const bool complete = live.Cycles() > 0 && live.LastCrossing().complete;
   const instruments::Cycle& cycle = live.LastCrossing().last;
+  double expected = complete ? static_cast<double>(cycle.period) : 0;
+  if (reference && reference->exists && live.K() == K && reference->period > expected) expected = reference->period;
+  const double since = static_cast<double>(live.Since());
+  const bool overdue = expected > 0 && static_cast<double>(live.Time()) - since > 2 * expected;
   std::string line = "t " + Number(static_cast<double>(live.Time())) + "  cycles " + std::to_string(live.Cycles());
-  if (complete) {
+  if (overdue) {
+    const instruments::Cycle& open = live.Open();
+    line += "  not gone round since t " + Format("%.6g", since) + " x " + Format("%.3g", static_cast<double>(open.xMin)) +
+            ".." + Format("%.3g", static_cast<double>(open.xMax)) + " y " + Format("%.3g", static_cast<double>(open.yMin)) +
+            ".." + Format("%.3g", static_cast<double>(open.yMax));
+  } else if (complete) {
     line += "  T " + Number(static_cast<double>(cycle.period)) + "  A " + Number(static_cast<double>(cycle.amplitude)) +
             "  y " + Format("%.5g", static_cast<double>(cycle.yMin)) + " .. " +
             Format("%.5g", static_cast<double>(cycle.yMax));
@@ -83,27 +90,25 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   Text(pixels, 0, 0, line, kValue);
 
   // The true cycle for this K, and how far the plotted one is off it.
-  const Real K = state.K;
   line = "true cycle (K " + Number(static_cast<double>(K)) + "): ";
-  const auto reference = instruments::PeekReferenceCycle(K);
   if (!reference) {
     line += "computing...";
   } else if (!reference->exists) {
     line += "none, " + reference->absent;
   } else {
     line += "T " + Format("%.10g", reference->period) + "  A " + Format("%.10g", reference->amplitude);
-    if (complete && live.K() == K) {
+    if (complete && !overdue && live.K() == K) {
       line += "  off by " + Format("%+.1e", (static_cast<double>(cycle.period) - reference->period) / reference->period);
     }
   }
   Text(pixels, 0, 1, line, kTrue);
 
   // What the screen shows: the bounds as the panel gives them, and the point under the pointer.
-  line = "view |x| " + Number(static_cast<double>(320 / state.Sx)) + "  |y| " +
-         Number(static_cast<double>(240 / state.Sy));
+  line = "view |x| " + Number(static_cast<double>(320 / plot.Sx)) + "  |y| " +
+         Number(static_cast<double>(240 / plot.Sy));
   if (pointer.over) {
-    const Real x = static_cast<Real>(pointer.column - 320) / state.Sx;
-    const Real y = static_cast<Real>(240 - pointer.row) / state.Sy;
+    const Real x = static_cast<Real>(pointer.column - 320) / plot.Sx;
+    const Real y = static_cast<Real>(240 - pointer.row) / plot.Sy;
     line += "   pointer x " + Number(static_cast<double>(x)) + "  y " + Number(static_cast<double>(y));
   }
   Text(pixels, 0, 2, line, kText);

@@ -1,6 +1,6 @@
 // The instrument strip: what a window shows below the program's screen, drawn into a buffer of
 // its own (palette indices of the standard colours, the screen's 8x8 font), never into the
-// screen. It reads the cycle instruments, the true cycle and the program's state.
+// screen. It reads the cycle instruments, the true cycle and the parameters of the plotted orbit.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,12 @@ namespace strip {
 constexpr int kWidth = 640;
 constexpr int kHeight = 56;
 
-// The plot's speed as the backend keeps it.
+// The parameters of the plotted orbit, as the observer was handed them at its start.
+struct Plot {
+  Real K, Sx, Sy;
+};
+
+// The plot's speed as the host keeps it.
 struct Speed {
   double target = 0;    // accepted steps per second; 0: as fast as the machine goes
   double measured = 0;  // steps per second lately, 0 when not known
@@ -28,16 +33,13 @@ struct Pointer {
 enum class Control { None, Pause, Halve, Double };
 
 // Draws the whole strip into pixels (kWidth * kHeight, row by row).
-void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Pointer& pointer,
-            const Speed& speed);
+void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot,
+            const Pointer& pointer, const Speed& speed);
 
 // The control under strip pixel (x, y), if any.
 Control HitTest(int x, int y);
 // Carries out a click on a control: pause or go on, halve or double the speed (from the
 // measured rate, in steps per second, while the plot runs at full speed).
 void Press(Control control, double measured);
-
-// The instruments a window shows: attached to the main loop while the window is open.
-instruments::CycleInstruments& Live();
 
 }  // namespace strip

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "model/real_bits.h"
+
 #if VDP_SOFT_REAL
 
 #include "model/soft_real.h"
@@ -38,12 +40,7 @@ static_assert(std::numeric_limits<Real>::is_iec559 && std::numeric_limits<Real>:
 // Builds a Real from its sign-and-biased-exponent word and its 64-bit significand
 // (explicit integer bit included), so constants given by their bits are exact.
 inline Real RealFromBits(std::uint16_t signExponent, std::uint64_t significand) {
-  unsigned char bytes[sizeof(Real)] = {};
-  std::memcpy(bytes, &significand, 8);
-  std::memcpy(bytes + 8, &signExponent, 2);
-  Real value;
-  std::memcpy(&value, bytes, sizeof(Real));
-  return value;
+  return X87FromBits({signExponent, significand});
 }
 
 // |value|, unqualified on both kinds of Real.
@@ -68,23 +65,12 @@ inline std::int64_t NearestInt64OfProduct(Real value, const double& scale) {
 
 #endif
 
-// The two words of a Real, for comparing bit for bit.
-struct RealBits {
-  std::uint16_t signExponent;
-  std::uint64_t significand;
-  bool operator==(const RealBits&) const = default;
-};
-
-inline RealBits BitsOf(Real value) {
+// The two words of a Real, for comparing bit for bit; read from memory by two integer loads.
+inline RealBits BitsOf(const Real& value) {
 #if VDP_SOFT_REAL
   return {value.SignExponent(), value.Significand()};
 #else
-  unsigned char bytes[sizeof(Real)];
-  std::memcpy(bytes, &value, sizeof(Real));
-  RealBits bits{};
-  std::memcpy(&bits.significand, bytes, 8);
-  std::memcpy(&bits.signExponent, bytes + 8, 2);
-  return bits;
+  return LoadBits(&value);
 #endif
 }
 

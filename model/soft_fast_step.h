@@ -10,9 +10,10 @@
 void SoftFastIntegrateStep();
 
 // How the soft fast step's calls went since the start: decided by the double trial, or sent
-// to the plain step by the guards, by a decision too close to call, or by a bound out of range.
+// to the plain step by the guards, by a decision too close to call, or by a trial that proved
+// nothing (its bound out of range, or no decision certain).
 struct SoftFastStepCounts {
-  unsigned long long fast, guarded, uncertain, unbounded;
+  unsigned long long fast, guarded, uncertain, undecided;
 };
 SoftFastStepCounts& SoftFastStepStats();
 #endif

@@ -4,6 +4,8 @@
 
 #include <cfloat>
 
+#include "model/real_bits.h"
+
 namespace {
 
 constexpr bool kHostIsX87 = LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384;
@@ -18,8 +20,9 @@ using U128 = SoftReal::U128;
 
 SoftReal::SoftReal(long double value) {
   if constexpr (kHostIsX87) {
-    std::memcpy(&m_, &value, 8);
-    std::memcpy(&se_, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
+    const RealBits bits = LoadBits(&value);
+    m_ = bits.significand;
+    se_ = bits.signExponent;
   } else {
     U128 bits;
     std::memcpy(&bits, &value, 16);
@@ -43,8 +46,7 @@ SoftReal::operator long double() const {
   long double value;
   if constexpr (kHostIsX87) {
     unsigned char bytes[sizeof(long double)] = {};
-    std::memcpy(bytes, &m_, 8);
-    std::memcpy(bytes + 8, &se_, 2);
+    StoreBits(bytes, {se_, m_});
     std::memcpy(&value, bytes, sizeof value);
   } else {
     unsigned e = se_ & 0x7FFFu;

@@ -1,8 +1,15 @@
-// The PC scan codes that follow a 0 for the keys that type no character, named once for every
+// The PC key codes the program reads: the control codes of the keys that type no character,
+// and the scan codes that follow a 0 for the extended keys; named once for the program, every
 // backend's key map, the script language and the fuzzers.
 #pragma once
 
 #include <cstdint>
+
+constexpr std::uint8_t kExtended = 0;  // an extended key: its scan code follows
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
 
 namespace pcscan {
 

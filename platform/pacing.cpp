@@ -80,9 +80,24 @@ std::int64_t Step(std::int64_t now) {
 }
 
 bool ParseRate(const char* text, double& out) {
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  if (!*text || *end || !(value >= kMinRate) || !(value <= kMaxRate)) return false;
+  // A decimal number only: digits with a fraction or an exponent, no blank, sign, hex or name.
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const char* p = text;
+  bool digits = false;
+  for (; digit(*p); ++p) digits = true;
+  if (*p == '.') {
+    for (++p; digit(*p); ++p) digits = true;
+  }
+  if (!digits) return false;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '+' || *p == '-') ++p;
+    if (!digit(*p)) return false;
+    while (digit(*p)) ++p;
+  }
+  if (*p) return false;
+  const double value = std::strtod(text, nullptr);
+  if (!(value >= kMinRate) || !(value <= kMaxRate)) return false;
   out = value;
   return true;
 }

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keycodes.h"
+
 constexpr int ScreenWidth = 640;
 constexpr int ScreenHeight = 480;
 
@@ -51,11 +53,7 @@ void PutPixel(int x, int y, int color);
 int GetPixel(int x, int y);
 
 // Keyboard. Key codes are bytes: code page 866 characters, a few control codes, and for an
-// extended key 0 followed by its scan code.
-constexpr std::uint8_t kExtended = 0;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
+// extended key 0 followed by its scan code (platform/keycodes.h names them).
 std::uint8_t ReadKey();
 bool KeyPressed();
 

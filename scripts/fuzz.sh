@@ -27,12 +27,16 @@ scripts/setup.sh --only cmake make clang libclang-rt-dev libpng-dev zlib1g-dev c
 
 build=build-fuzz
 mkdir -p "$build"
-if ! CXX=clang++ cmake -S fuzz -B "$build" >"$build/configure.log" 2>&1; then
+# A build-fuzz/ configured from fuzz/ alone, as it once was, is started afresh.
+if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/fuzz$' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+if ! cmake --preset fuzz >"$build/configure.log" 2>&1; then
   cat "$build/configure.log" >&2
   echo "fuzz: configuring $build failed" >&2
   exit 2
 fi
-if ! cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1; then
+if ! cmake --build --preset fuzz -j "$(nproc)" >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   echo "fuzz: building $build failed" >&2
   exit 2

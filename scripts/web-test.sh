@@ -4,6 +4,7 @@
 # Needs the native build in build/ (scripts/test.sh makes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh --web-test
 scripts/web.sh --build
 status=0
 python3 scripts/web/node_check.py build build-web || status=1

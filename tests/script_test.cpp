@@ -19,7 +19,7 @@
 namespace {
 
 struct ErrorRow {
-  const char* script;
+  std::string script;
   int line;
   const char* message;  // a part of the message
 };
@@ -32,6 +32,27 @@ std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A memory limit cannot be set under the address sanitizer, which reserves terabytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 }  // namespace
 
@@ -66,13 +87,18 @@ TEST(ScriptParse, EveryBadLineGetsItsNumberAndAClearMessage) {
       {"key Esc aЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ", 1, "unknown key name 'aЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ...'"},
       {"run 12345678901234567890123456789012345678901234567890", 1,
        "N 1234567890123456789012345678901234567890... is out of range"},
+      // Control characters would drive the terminal the message is shown on.
+      {"run \x1b]0;pwned\x07\x1b[2J", 1, "not '\\x1b]0;pwned\\x07\\x1b[2J'"},
+      {"key \xc2\x9b" "2J", 1, "unknown key name '\\xc2\\x9b2J'"},
+      {"run 1\n" + std::string(script::kMaxLineBytes + 1, '#'), 2, "longer than 1048576 bytes"},
   };
   for (const ErrorRow& row : rows) {
     std::vector<script::Line> lines;
     script::ParseError error;
-    EXPECT_FALSE(script::Parse(row.script, lines, error)) << row.script;
-    EXPECT_EQ(error.line, row.line) << row.script;
-    EXPECT_NE(error.message.find(row.message), std::string::npos) << row.script << " -> " << error.message;
+    const std::string shown = row.script.substr(0, 80);
+    EXPECT_FALSE(script::Parse(row.script, lines, error)) << shown;
+    EXPECT_EQ(error.line, row.line) << shown;
+    EXPECT_NE(error.message.find(row.message), std::string::npos) << shown << " -> " << error.message;
   }
   std::vector<script::Line> lines;
   script::ParseError error;
@@ -81,6 +107,74 @@ TEST(ScriptParse, EveryBadLineGetsItsNumberAndAClearMessage) {
   ASSERT_TRUE(script::Parse("\xEF\xBB\xBFrun 3\r\n", lines, error));  // a byte order mark first
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].polls, 3u);
+}
+
+TEST(ScriptParse, MessagesEscapeControlCharactersAndInvalidBytes) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"plain Жук ~", "plain Жук ~"},
+      {"\x1b[2J\x07", "\\x1b[2J\\x07"},
+      {"tab\there\r", "tab\\x09here\\x0d"},
+      {"del\x7f", "del\\x7f"},
+      {std::string("nul\0", 4), "nul\\0"},
+      {"a\\x1b", "a\\\\x1b"},           // a backslash is escaped, so no escape can be faked
+      {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},  // a C1 control, well-formed UTF-8
+      {"\xff\xd0", "\\xff\\xd0"},          // bytes that are no UTF-8
+  };
+  for (const auto& [text, shown] : rows) EXPECT_EQ(script::Printable(text), shown) << shown;
+}
+
+TEST(ScriptReader, GivesTheSameLinesWhateverTheReadsAreCutInto) {
+  const std::string type(5000, 'a');
+  const std::string text = "\xEF\xBB\xBFrun 3\r\n# note\n\ntype " + type + "\nmouse 1 2 3\nkey Esc";
+  for (const std::size_t chunk : {1, 2, 7, 4096, 1 << 16}) {
+    std::string_view rest = text;
+    script::Reader reader(
+        [&rest](char* buffer, std::size_t size) -> long {
+          const std::size_t count = std::min(size, rest.size());
+          std::copy_n(rest.data(), count, buffer);
+          rest.remove_prefix(count);
+          return static_cast<long>(count);
+        },
+        chunk);
+    std::vector<script::Line> lines;
+    for (script::Line line{}; reader.Next(line);) lines.push_back(line);
+    EXPECT_EQ(reader.Fault(), nullptr) << chunk;
+    ASSERT_EQ(lines.size(), 4u) << chunk;
+    EXPECT_EQ(lines[0].polls, 3u);
+    EXPECT_EQ(lines[1].codes, type);
+    EXPECT_EQ(lines[1].number, 4u);
+    EXPECT_EQ(lines[2].row, 3u);
+    EXPECT_EQ(lines[3].codes, "\x1B");
+    EXPECT_EQ(lines[3].number, 6u);
+  }
+}
+
+TEST(ScriptReader, BoundsALineAndReportsAFailedReadAtItsLine) {
+  std::vector<script::Line> lines;
+  script::ParseError error;
+  // A line of exactly the bound is taken; one byte more is refused, a newline or not.
+  EXPECT_TRUE(script::Parse("type " + std::string(script::kMaxLineBytes - 5, 'x') + "\n", lines, error));
+  EXPECT_FALSE(script::Parse("type " + std::string(script::kMaxLineBytes - 4, 'x'), lines, error));
+  EXPECT_EQ(error.line, 1u);
+  // A read that fails after two lines: both are given, then the fault at the third.
+  int reads = 0;
+  script::Reader reader([&reads](char* buffer, std::size_t) -> long {
+    if (reads++ == 0) {
+      std::copy_n("run 1\nrun 2\nru", 15, buffer);
+      return 15;
+    }
+    errno = EIO;
+    return -1;
+  });
+  script::Line line{};
+  EXPECT_TRUE(reader.Next(line));
+  EXPECT_TRUE(reader.Next(line));
+  EXPECT_EQ(line.polls, 2u);
+  EXPECT_FALSE(reader.Next(line));
+  ASSERT_NE(reader.Fault(), nullptr);
+  EXPECT_EQ(reader.Fault()->line, 3u);
+  EXPECT_EQ(reader.Fault()->readError, EIO);
+  EXPECT_FALSE(reader.Next(line));  // and it stays at the fault
 }
 
 TEST(ScriptParse, KeysAndTextsBecomeTheCodesAKeyboardDelivers) {
@@ -150,26 +244,26 @@ TEST(VdpScriptCommand, ExitStatusIsTheProgramsOwnOr0WhenTheScriptRunsOut) {
   EXPECT_EQ(RunCommand("echo 'run 1' | " + exe + " --free-memory 100").status, 1);
 }
 
-TEST(VdpScriptCommand, UsageAndScriptErrorsExitWith2AndRunNothing) {
+TEST(VdpScriptCommand, UsageErrorsExitWith2AndRunNothing) {
   const std::string exe = VDP_SCRIPT_EXE;
   const auto script = TempFile("bad.vdp");
-  std::ofstream(script) << "run 5\n# comment\nmouse 1 700 0\n";
+  std::ofstream(script) << "run 5\n";
   const auto log = TempFile("never.txt");
   std::filesystem::remove(log);
   struct Row {
     std::string command, message;
   };
   const Row rows[] = {
-      {exe + " --log " + log.string() + " " + script.string(),
-       "vdp-script: " + script.string() + ":3: COL 700 is out of range"},
       {"echo 'fly' | " + exe, "vdp-script: stdin:1: unknown command 'fly'"},
-      {exe + " --free-memory -1 " + script.string(), "vdp-script: --free-memory"},
+      {exe + " --log " + log.string() + " --free-memory -1 " + script.string(), "vdp-script: --free-memory"},
       {exe + " --free-memory 2147483648 " + script.string(), "vdp-script: --free-memory"},
       {exe + " --graphics-error 3 " + script.string(), "vdp-script: --graphics-error"},
       {exe + " --png", "vdp-script: --png needs a FILE"},
       {exe + " --colour red", "vdp-script: unknown option '--colour'"},
+      {exe + " \"$(printf -- '--\\033]0;x')\"", "vdp-script: unknown option '--\\x1b]0;x'"},
       {exe + " a b", "vdp-script: only one SCRIPT"},
       {exe + " " + TempFile("missing.vdp").string(), "vdp-script: cannot read"},
+      {exe + " \"$(printf 'no\\033[2Jsuch')\"", "vdp-script: cannot read no\\x1b[2Jsuch: No such file"},
       {"echo 'run 1' | " + exe + " --log " + TempFile("no-such-dir/log.txt").string(), "vdp-script: cannot write"},
   };
   for (const Row& row : rows) {
@@ -178,9 +272,95 @@ TEST(VdpScriptCommand, UsageAndScriptErrorsExitWith2AndRunNothing) {
     EXPECT_EQ(result.err.rfind(row.message, 0), 0u) << row.command << "\n" << result.err;
     EXPECT_EQ(result.out, "") << row.command;
   }
-  EXPECT_FALSE(std::filesystem::exists(log));  // a bad script touches no output
+  EXPECT_FALSE(std::filesystem::exists(log));
   std::filesystem::remove(script);
-  std::filesystem::remove(log);
+}
+
+// The script is read as the run goes: a bad line ends the run where the end of the script
+// would have, with what the streams wrote up to there, and the old picture left alone.
+TEST(VdpScriptCommand, ABadLineEndsTheRunWhenTheRunReachesIt) {
+  const std::string exe = VDP_SCRIPT_EXE;
+  const auto dir = TempFile("bad-line");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string d = dir.string();
+  std::ofstream(d + "/good.vdp") << "run 5\ntype a\n";
+  std::ofstream(d + "/bad.vdp") << "run 5\ntype a\n# note\nmouse 1 700 0\nrun 5\n";
+  std::ofstream(d + "/after-exit.vdp") << "run 2\nkey Esc\nrun 1\nfly\n";
+  auto run = [&](const std::string& name) {
+    for (const char* old : {"/t.txt", "/l.txt", "/p.png"}) std::ofstream(d + old) << "old";
+    return RunCommand(exe + " --trace " + d + "/t.txt --log " + d + "/l.txt --png " + d + "/p.png " + d + "/" + name);
+  };
+  const CommandResult good = run("good.vdp");
+  ASSERT_EQ(good.status, 0) << good.err;
+  const std::string trace = Slurp(d + "/t.txt"), log = Slurp(d + "/l.txt");
+  EXPECT_EQ(Slurp(d + "/p.png").substr(1, 3), "PNG");
+
+  const CommandResult bad = run("bad.vdp");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "vdp-script: " + d + "/bad.vdp:4: COL 700 is out of range (0 to 639)\n");
+  EXPECT_EQ(Slurp(d + "/t.txt"), trace);
+  EXPECT_EQ(Slurp(d + "/l.txt") + "end-of-script\n", log);
+  EXPECT_EQ(Slurp(d + "/p.png"), "old");
+
+  // A bad line after the program ended is never reached.
+  EXPECT_EQ(run("after-exit.vdp").status, 0);
+  std::filesystem::remove_all(dir);
+}
+
+// A name of a descriptor the caller opened is written through it: at its offset, in its
+// append mode, never emptied; a file that a standard stream writes cannot be named again.
+TEST(VdpScriptCommand, DescriptorsAreWrittenWhereTheyStand) {
+  const std::string exe = VDP_SCRIPT_EXE;
+  const auto dir = TempFile("descriptors");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string f = (dir / "f").string();
+  const std::string restart = "restart 0.00000000000000000000e+00 0.00000000000000000000e+00\n";
+  struct Row {
+    std::string before, options, redirect;
+    int status;
+    std::string file;  // f afterwards, "KEEP\n" before; a prefix of it when it ends in "*"
+  };
+  const Row rows[] = {
+      {"", "--trace /dev/stdout", ">> " + f, 0, "KEEP\n" + restart + "*"},
+      {"", "--trace -", ">> " + f, 0, "KEEP\n" + restart + "*"},
+      {"", "--trace /proc/self/fd/1", ">> " + f, 0, "KEEP\n" + restart + "*"},
+      {"", "--trace /dev/fd/3", "3>> " + f, 0, "KEEP\n" + restart + "*"},
+      {"", "--trace /dev/stderr", "2>> " + f, 0, "KEEP\n" + restart + "*"},
+      {"", "--png -", "> " + f, 0, "\x89PNG*"},
+      // At the offset another writer of the same descriptor left.
+      {"printf AB; ", "--trace -", "> " + f, 0, "AB" + restart + "*"},
+      {"printf AB; ", "--trace /dev/fd/1", "> " + f, 0, "AB" + restart + "*"},
+      // A file named anew that a standard stream writes, or two outputs on one stream.
+      {"", "--trace " + f, "> " + f, 2, ""},  // the shell emptied it, the refusal left it so
+      {"", "--trace " + f, ">> " + f, 2, "KEEP\n"},
+      {"", "--log " + f, "2>> " + f, 2, "KEEP\nvdp-script: --log " + f + " and stderr are the same file\n"},
+      {"", "--trace - --log /dev/stdout", ">> " + f, 2, "KEEP\n"},
+      // Descriptors that are not open for writing.
+      {"", "--trace /dev/fd/9", ">> " + f, 2, "KEEP\n"},
+      {"", "--trace /dev/stdin", ">> " + f, 2, "KEEP\n"},
+  };
+  for (const Row& row : rows) {
+    std::ofstream(f) << "KEEP\n";
+    const std::string command =
+        "((" + row.before + "echo 'run 3' | " + exe + " " + row.options + ") " + row.redirect + ")";
+    const CommandResult result = RunCommand(command);
+    EXPECT_EQ(result.status, row.status) << command << "\n" << result.err;
+    const std::string text = Slurp(f);
+    if (!row.file.empty() && row.file.back() == '*') {
+      const std::string prefix = row.file.substr(0, row.file.size() - 1);
+      EXPECT_EQ(text.substr(0, prefix.size()), prefix) << command;
+    } else {
+      EXPECT_EQ(text, row.file) << command;
+    }
+  }
+  // The program's own text and the log share stdout in the order they were made.
+  const CommandResult text = RunCommand("echo 'key 13' | " + exe + " --graphics-error -2 --log -");
+  EXPECT_EQ(text.out,
+            "Graphics ERROR!!! (-2)\nconsole Graphics ERROR!!! (-2)\nGraphics hardware not detected\n"
+            "console Graphics hardware not detected\nexit 1\n");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(VdpScriptCommand, NoPictureWhenGraphicsNeverStarted) {
@@ -237,30 +417,84 @@ TEST(VdpScriptCommand, EveryFileFailureExitsWith2WithOneLineNamingTheFileAndTheR
   std::filesystem::remove_all(dir);
 }
 
-TEST(VdpScriptCommand, TheLogIsWrittenAsTheEventsHappen) {
-  // Typing in the entry field draws a lot; the run after it never ends by itself, and the log
-  // must be on the disk long before it is stopped.
-  const auto log = TempFile("live-log.txt");
-  std::filesystem::remove(log);
-  std::string script = "run 10\ntype s\ntype s\n";
-  for (int i = 0; i < 200; ++i) script += "type 1\nkey Backspace\n";
-  script += "run 1000000000000\n";
-  const auto scriptPath = TempFile("live-log.vdp");
-  std::ofstream(scriptPath) << script;
-  const std::string exe = VDP_SCRIPT_EXE, logPath = log.string(), scriptName = scriptPath.string();
-  char* const argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>("--log"), const_cast<char*>(logPath.c_str()),
-                        const_cast<char*>(scriptName.c_str()), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
-  std::uintmax_t size = 0;
-  for (int tries = 0; tries < 600 && size == 0; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::error_code error;
-    size = std::filesystem::file_size(log, error);
+// A regular file is replaced only by a complete one: a failed write, running out of memory or a
+// fatal signal leaves the old file as it was and no temporary beside it.
+TEST(VdpScriptCommand, AFileIsReplacedWholeOrNotAtAll) {
+  const std::string exe = VDP_SCRIPT_EXE;
+  const auto dir = TempFile("replace");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string d = dir.string();
+  // A script that types a megabyte of keys a line and never lets the program read them.
+  const std::string flood =
+      "(while :; do printf 'type '; head -c 1000000 /dev/zero | tr '\\0' a; echo; done) 2>/dev/null | ";
+  struct Row {
+    std::string command;
+    int status;  // 128 + the signal when the run is to end by one
+    std::string message;
+  };
+  const std::string outputs = " --trace " + d + "/t.txt --png " + d + "/p.png --log " + d + "/new.txt";
+  std::vector<Row> rows = {
+      // The file size limit as a failed write, and as the signal it sends by default.
+      {"(trap '' XFSZ; ulimit -f 8; echo 'run 300000' | " + exe + outputs + ")", 2, "File too large"},
+      {"(ulimit -f 8; echo 'run 300000' | " + exe + outputs + ")", 128 + SIGXFSZ, ""},
+  };
+  if (!kAddressSanitizer) rows.push_back({flood + "(ulimit -v 400000; " + exe + outputs + ")", 2, "vdp-script: out of memory"});
+  for (const Row& row : rows) {
+    std::ofstream(d + "/t.txt") << "old trace";
+    std::ofstream(d + "/p.png") << "old picture";
+    const CommandResult result = RunCommand(row.command);
+    EXPECT_EQ(result.status, row.status) << row.command << "\n" << result.err;
+    EXPECT_NE(result.err.find(row.message), std::string::npos) << row.command << "\n" << result.err;
+    EXPECT_EQ(Slurp(d + "/t.txt"), "old trace") << row.command;
+    EXPECT_EQ(Slurp(d + "/p.png"), "old picture") << row.command;
+    EXPECT_EQ(Names(d), (std::vector<std::string>{"p.png", "t.txt"})) << row.command;
   }
-  EXPECT_GT(size, 0u) << "nothing of the log was written during the run";
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  std::filesystem::remove(log);
-  std::filesystem::remove(scriptPath);
+  // A replaced file keeps its permissions; a link to it stays a link.
+  std::filesystem::permissions(d + "/t.txt", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink("p.png", d + "/link.png");
+  const CommandResult good = RunCommand("echo 'run 3' | " + exe + " --trace " + d + "/t.txt --png " + d + "/link.png");
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(Slurp(d + "/t.txt").substr(0, 8), "restart ");
+  EXPECT_EQ(std::filesystem::status(d + "/t.txt").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_TRUE(std::filesystem::is_symlink(d + "/link.png"));
+  EXPECT_EQ(Slurp(d + "/p.png").substr(1, 3), "PNG");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(VdpScriptCommand, AFatalSignalDuringTheRunLeavesTheOldFiles) {
+  const auto dir = TempFile("signal");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string d = dir.string();
+  std::ofstream(d + "/s.vdp") << "run 1000000000000\n";
+  const std::string exe = VDP_SCRIPT_EXE, trace = d + "/t.txt", png = d + "/p.png", script = d + "/s.vdp";
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    std::ofstream(trace) << "old trace";
+    std::ofstream(png) << "old picture";
+    char* const argv[] = {const_cast<char*>(exe.c_str()),   const_cast<char*>("--trace"), const_cast<char*>(trace.c_str()),
+                          const_cast<char*>("--png"),       const_cast<char*>(png.c_str()), const_cast<char*>(script.c_str()),
+                          nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    // The trace goes to its temporary as the run goes.
+    std::uintmax_t written = 0;
+    for (int tries = 0; tries < 600 && written == 0; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::error_code error;
+        if (entry.path().filename().string().rfind(".t.txt.", 0) == 0) written = entry.file_size(error);
+      }
+    }
+    EXPECT_GT(written, 0u) << "nothing of the trace was written during the run";
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+    EXPECT_EQ(Slurp(trace), "old trace") << signal;
+    EXPECT_EQ(Slurp(png), "old picture") << signal;
+    EXPECT_EQ(Names(d), (std::vector<std::string>{"p.png", "s.vdp", "t.txt"})) << signal;
+  }
+  std::filesystem::remove_all(dir);
 }

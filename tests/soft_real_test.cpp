@@ -1,7 +1,6 @@
 // SoftReal against the x87 (where there is one) and against MPFR at 64 bits with the extended
 // exponent range and subnormals, on special and boundary operands of every operation.
 #include "model/soft_real.h"
-#include "model/x87_words.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -15,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "model/real_bits.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #define VDP_HAVE_X87 1
 #include <cstring>
@@ -22,14 +23,14 @@
 
 namespace {
 
-using Bits = X87Words;
+using Bits = RealBits;
 
 Bits Of(SoftReal v) { return {v.SignExponent(), v.Significand()}; }
-SoftReal From(Bits b) { return SoftReal(b.se, b.m, 0); }
+SoftReal From(Bits b) { return SoftReal(b.signExponent, b.significand, 0); }
 
 std::string Text(Bits b) {
   char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016llX", b.se, static_cast<unsigned long long>(b.m));
+  std::snprintf(text, sizeof text, "%04X:%016llX", b.signExponent, static_cast<unsigned long long>(b.significand));
   return text;
 }
 
@@ -92,21 +93,23 @@ SoftReal Soft(Op op, SoftReal a, SoftReal b) {
   return a;
 }
 
-bool IsNaNBits(Bits b) { return (b.se & 0x7FFF) == 0x7FFF && (b.m >> 63) && (b.m << 1) != 0; }
-bool Unsupported(Bits b) { return (b.se & 0x7FFF) != 0 && !(b.m >> 63); }
+bool IsNaNBits(Bits b) {
+  return (b.signExponent & 0x7FFF) == 0x7FFF && (b.significand >> 63) && (b.significand << 1) != 0;
+}
+bool Unsupported(Bits b) { return (b.signExponent & 0x7FFF) != 0 && !(b.significand >> 63); }
 
 #if VDP_HAVE_X87
 Bits X87(Op op, Bits a, Bits b) {
-  const volatile long double x = X87FromWords(a), y = X87FromWords(b);
+  const volatile long double x = X87FromBits(a), y = X87FromBits(b);
   switch (op) {
     case Op::Add:
-      return WordsOfX87(x + y);
+      return BitsOfX87(x + y);
     case Op::Sub:
-      return WordsOfX87(x - y);
+      return BitsOfX87(x - y);
     case Op::Mul:
-      return WordsOfX87(x * y);
+      return BitsOfX87(x * y);
     case Op::Div:
-      return WordsOfX87(x / y);
+      return BitsOfX87(x / y);
   }
   return a;
 }
@@ -150,13 +153,13 @@ class Mpfr {
   mpfr_t a_, b_, r_, t_;
 
   static void Set(mpfr_t x, Bits b) {
-    const bool negative = b.se & 0x8000;
-    const unsigned e = b.se & 0x7FFF;
+    const bool negative = b.signExponent & 0x8000;
+    const unsigned e = b.signExponent & 0x7FFF;
     if (e == 0x7FFF) {
       mpfr_set_inf(x, negative ? -1 : 1);
       return;
     }
-    mpfr_set_uj_2exp(x, b.m, static_cast<intmax_t>(e == 0 ? 1 : e) - 16383 - 63, MPFR_RNDN);
+    mpfr_set_uj_2exp(x, b.significand, static_cast<intmax_t>(e == 0 ? 1 : e) - 16383 - 63, MPFR_RNDN);
     if (negative) mpfr_neg(x, x, MPFR_RNDN);
   }
   Bits Get(mpfr_t x) {
@@ -255,7 +258,7 @@ TEST(SoftReal, ComparesAndTheIntegerStoreMatchTheX87) {
     EXPECT_EQ(NearestInt64(From(s.value)), s.expected) << Text(s.value);
 #if VDP_HAVE_X87
     long long n;
-    asm("fistpll %0" : "=m"(n) : "t"(X87FromWords(s.value)) : "st");
+    asm("fistpll %0" : "=m"(n) : "t"(X87FromBits(s.value)) : "st");
     EXPECT_EQ(n, s.expected) << "x87: " << Text(s.value);
 #endif
   }
@@ -264,7 +267,7 @@ TEST(SoftReal, ComparesAndTheIntegerStoreMatchTheX87) {
   for (const Bits& a : kOperands) {
     for (const Bits& b : kOperands) {
       const SoftReal x = From(a), y = From(b);
-      const volatile long double p = X87FromWords(a), q = X87FromWords(b);
+      const volatile long double p = X87FromBits(a), q = X87FromBits(b);
       const std::string what = Text(a) + " ? " + Text(b);
       ASSERT_EQ(x == y, p == q) << what;
       ASSERT_EQ(x < y, p < q) << what;
@@ -273,16 +276,16 @@ TEST(SoftReal, ComparesAndTheIntegerStoreMatchTheX87) {
       ASSERT_EQ(x >= y, p >= q) << what;
       ASSERT_EQ(x != y, p != q) << what;
     }
-    EXPECT_EQ(Text(Of(fabs(From(a)))), Text(WordsOfX87(__builtin_fabsl(X87FromWords(a))))) << Text(a);
-    EXPECT_EQ(Text(Of(-From(a))), Text(WordsOfX87(-X87FromWords(a)))) << Text(a);
+    EXPECT_EQ(Text(Of(fabs(From(a)))), Text(BitsOfX87(__builtin_fabsl(X87FromBits(a))))) << Text(a);
+    EXPECT_EQ(Text(Of(-From(a))), Text(BitsOfX87(-X87FromBits(a)))) << Text(a);
     // The step's integer factors take their own paths: exponent changes and a reciprocal.
-    const long double n = X87FromWords(a);
+    const long double n = X87FromBits(a);
     const SoftReal s = From(a);
-    EXPECT_EQ(Text(Of(s / 6)), Text(WordsOfX87(n / 6))) << Text(a);
-    EXPECT_EQ(Text(Of(s / 7)), Text(WordsOfX87(n / 7))) << Text(a);
-    EXPECT_EQ(Text(Of(s / 2)), Text(WordsOfX87(n / 2))) << Text(a);
-    EXPECT_EQ(Text(Of(2 * s)), Text(WordsOfX87(2 * n))) << Text(a);
-    EXPECT_EQ(Text(Of(16 * s)), Text(WordsOfX87(16 * n))) << Text(a);
+    EXPECT_EQ(Text(Of(s / 6)), Text(BitsOfX87(n / 6))) << Text(a);
+    EXPECT_EQ(Text(Of(s / 7)), Text(BitsOfX87(n / 7))) << Text(a);
+    EXPECT_EQ(Text(Of(s / 2)), Text(BitsOfX87(n / 2))) << Text(a);
+    EXPECT_EQ(Text(Of(2 * s)), Text(BitsOfX87(2 * n))) << Text(a);
+    EXPECT_EQ(Text(Of(16 * s)), Text(BitsOfX87(16 * n))) << Text(a);
   }
 #endif
 }

@@ -45,11 +45,11 @@ struct Build {
 const Build kBuilds[] = {{"SSE2", FastIntegrateStepSse2}, {"AVX2", FastIntegrateStepAvx2}};
 bool Available(const Build& build) { return build.step != FastIntegrateStepAvx2 || FastStepHasAvx2(); }
 #else
-// The fast step of the software Real; the last count is the calls whose bound was out of range.
+// The fast step of the software Real; the last count is the calls whose trial proved nothing.
 using Counts = SoftFastStepCounts;
 Counts& Stats() { return SoftFastStepStats(); }
-constexpr const char* kLastCount = "out of range";
-unsigned long long Last(const Counts& c) { return c.unbounded; }
+constexpr const char* kLastCount = "undecided";
+unsigned long long Last(const Counts& c) { return c.undecided; }
 struct Build {
   const char* name;
   void (*step)();

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
+#include <new>
 
-#include "app/observer.h"
+#include "model/observer.h"
 #include "app/program.h"
 #include "app/trace.h"
 #include "instruments/cycles_csv.h"
@@ -21,6 +21,7 @@
 #include "platform/png.h"
 #include "platform/script/script.h"
 #include "tools/outputs.h"
+#include "views/picture.h"
 
 namespace {
 
@@ -36,10 +37,14 @@ constexpr const char* kOptions =
     "      --trace FILE           write each accepted step (X Y Step), a restart line first\n"
     "      --log FILE             write each visible event (texts, beep, exit code)\n"
     "      --cycles FILE          write a CSV line at each cycle of the orbit, the true cycle beside it\n"
+    "      --views LIST           show the views of LIST (cycle,nullclines,field,time or all) in --views-png\n"
+    "      --views-png FILE       write the picture a window shows (screen, views, strip) as a PNG\n"
     "      --free-memory BYTES    the free memory the program sees (0..2147483647)\n"
     "      --graphics-error CODE  starting graphics fails with CODE (-32768..-1)\n"
     "  -h, --help                 print this help and exit\n"
-    "      --version              print the version and exit\n";
+    "      --version              print the version and exit\n"
+    "\n"
+    "A FILE of - is standard output. A regular FILE is replaced only when complete.\n";
 
 outputs::File* traceFile = nullptr;
 
@@ -59,33 +64,17 @@ bool Integer(const char* text, long long low, long long high, long long& out) {
   return *text && error == std::errc() && last == end && out >= low && out <= high;
 }
 
-// The whole script from a file descriptor; nothing, with errno set, when a read fails.
-std::optional<std::string> ReadAll(int fd) {
-  std::string text;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      return text;
-    } else if (errno != EINTR) {
-      return std::nullopt;
-    }
-  }
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   // A standard stream closed by the caller: noted, and its number kept from the files opened
   // below, so that no output lands where the text screen or messages go.
   const bool stdinOpen = fcntl(STDIN_FILENO, F_GETFD) != -1;
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-  }
   outputs::Set files;
-  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    files.NoteClosed(fd);
+  }
+  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr, *viewsPng = nullptr;
   struct OutputOption {
     const char* name;
     outputs::Mode mode;
@@ -93,11 +82,13 @@ int main(int argc, char** argv) {
   };
   const OutputOption outputOptions[] = {
       {"--png", outputs::Mode::Picture, &png},
-      {"--trace", outputs::Mode::Replace, &traceOut},
-      {"--log", outputs::Mode::Replace, &logOut},
-      {"--cycles", outputs::Mode::Replace, &cyclesOut},
+      {"--trace", outputs::Mode::Stream, &traceOut},
+      {"--log", outputs::Mode::Stream, &logOut},
+      {"--cycles", outputs::Mode::Stream, &cyclesOut},
+      {"--views-png", outputs::Mode::Picture, &viewsPng},
   };
   script::Options options;
+  views::Set shownViews = 0;
   const char* scriptPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -110,6 +101,11 @@ int main(int argc, char** argv) {
       const char* path = value();
       if (!path) return Fail(arg + " needs a FILE\n" + kUsage);
       *output->file = &files.Add(arg, path, output->mode);
+    } else if (arg == "--views") {
+      const char* list = value();
+      std::string message;
+      if (!list) return Fail("--views needs a LIST\n" + std::string(kUsage));
+      if (!views::ParseList(list, shownViews, message)) return Fail(message + "\n" + kUsage);
     } else if (arg == "--free-memory") {
       const char* text = value();
       long long bytes = 0;
@@ -128,7 +124,7 @@ int main(int argc, char** argv) {
       std::printf("vdp-script (vdp) %s\n", VDP_VERSION);
       return 0;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return Fail("unknown option '" + arg + "'\n" + kUsage);
+      return Fail("unknown option '" + script::Printable(arg) + "'\n" + kUsage);
     } else if (scriptPath) {
       return Fail("only one SCRIPT may be given\n" + std::string(kUsage));
     } else {
@@ -137,56 +133,76 @@ int main(int argc, char** argv) {
   }
 
   const bool fromStdin = !scriptPath || std::strcmp(scriptPath, "-") == 0;
-  const std::string scriptName = fromStdin ? "stdin" : scriptPath;
+  const std::string scriptName = fromStdin ? "stdin" : script::Printable(scriptPath);
   const int scriptFd = fromStdin ? (stdinOpen ? STDIN_FILENO : -1) : open(scriptPath, O_RDONLY | O_CLOEXEC);
   if (scriptFd < 0) return Fail("cannot read " + scriptName + ": " + std::strerror(fromStdin ? EBADF : errno));
   std::optional<struct stat> scriptId;
   if (struct stat id{}; fstat(scriptFd, &id) == 0 && S_ISREG(id.st_mode)) scriptId = id;
-  const std::optional<std::string> text = ReadAll(scriptFd);
-  const int readError = errno;
-  if (!fromStdin) close(scriptFd);
-  if (!text) return Fail("cannot read " + scriptName + ": " + std::strerror(readError));
-  std::vector<script::Line> lines;
-  script::ParseError error;
-  if (!script::Parse(*text, lines, error)) {
-    return Fail(scriptName + ":" + std::to_string(error.line) + ": " + error.message);
-  }
 
-  // Every output must be writable before anything runs. The picture is left as it is until
-  // the end, since it is not written when graphics never start.
+  // Every output must be writable before anything runs. The script is read as the run goes.
   std::string message;
   if (!files.Open(scriptId, message)) return Fail(message);
 
   if (traceOut) {
     traceFile = traceOut;
-    std::setvbuf(traceOut->Stream(), nullptr, _IOFBF, 1 << 20);
+    traceOut->Buffer(1 << 20);
     AttachTrace(&kTraceToFile);
   }
   std::optional<instruments::CyclesCsv> cycles;
   if (cyclesOut) AttachObserver(cycles.emplace(cyclesOut->Stream()).observer());
   std::function<void(const std::string&)> log;
   if (logOut) {
-    std::setvbuf(logOut->Stream(), nullptr, _IOFBF, 1 << 16);
+    logOut->Buffer(1 << 16);
     log = [logOut](const std::string& line) {
       logOut->Write(line);
       logOut->Write("\n");
     };
   }
-  const script::Outcome outcome = script::Run(lines, options, RunProgram, log);
-  AttachTrace(nullptr);
-  if (cycles) {
-    DetachObserver(cycles->observer());
-    if (!cycles->Flush()) cyclesOut->NoteFailure();
+  auto detach = [&cycles] {
+    AttachTrace(nullptr);
+    if (cycles) DetachObserver(cycles->observer());
+  };
+  std::optional<views::Recording> recording;
+  if (viewsPng) recording.emplace(shownViews);
+  script::Reader reader = script::Reader::FromFd(scriptFd);
+  script::Outcome outcome{};
+  try {
+    outcome = script::Run(reader, options, RunProgram, log);
+  } catch (...) {
+    // Nothing may write to the outputs while they are dropped on the way out.
+    detach();
+    throw;
   }
+  detach();
+  if (cycles && !cycles->Flush()) cyclesOut->NoteFailure();
+  if (!fromStdin) close(scriptFd);
 
-  if (png && CurrentScreen().everStarted) {
-    png->Rewrite();
-    if (png->Good() && !WriteScreenPng(png->Stream())) png->NoteFailure();
-  } else if (png) {
-    png->Discard();
+  // A run that ended at a bad line keeps what the streams wrote; the picture is made only
+  // after a run that went well, and only when graphics started.
+  const bool picture = !outcome.fault && CurrentScreen().everStarted;
+  if (png && picture && !WriteScreenPng(png->Stream())) png->NoteFailure();
+  if (viewsPng && picture && !recording->WritePng(viewsPng->Stream())) viewsPng->NoteFailure();
+  recording.reset();
+  if (!files.Close(true, picture, message)) return Fail(message);
+  if (outcome.fault) {
+    const script::ParseError& fault = *outcome.fault;
+    if (fault.readError) return Fail("cannot read " + scriptName + ": " + std::strerror(fault.readError));
+    return Fail(scriptName + ":" + std::to_string(fault.line) + ": " + fault.message);
   }
-  const bool written = files.Close(message);
-  if (!written) return Fail(message);
   if (!outputs::StdoutWritten(message)) return Fail(message);
   return outcome.exitCode;
+}
+
+}  // namespace
+
+// Running out of memory anywhere, or any other failure the program cannot go on from, ends it
+// with a message; the outputs are dropped on the way, leaving the old files as they were.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory");
+  } catch (const std::exception& error) {
+    return Fail(script::Printable(error.what()));
+  }
 }

@@ -1,5 +1,10 @@
 // The script language: one command a line (run, type, key, mouse, break), '#' comments.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <map>
 
 #include "platform/cp866.h"
@@ -13,7 +18,7 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A word of the script as a message shows it: at most kShownBytes bytes (cut before a whole
-// character) and "..." when longer, a NUL byte as \0.
+// character), escaped, and "..." when longer.
 constexpr std::size_t kShownBytes = 40;
 std::string Shown(std::string_view word) {
   std::string_view part = word;
@@ -22,20 +27,12 @@ std::string Shown(std::string_view word) {
     while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
     part = word.substr(0, cut);
   }
-  std::string text;
-  for (const char c : part) {
-    if (c == '\0') {
-      text += "\\0";
-    } else {
-      text += c;
-    }
-  }
-  if (part.size() < word.size()) text += "...";
-  return text;
+  return Printable(part) + (part.size() < word.size() ? "..." : "");
 }
 
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
+// The blank-separated words of a line, into a vector kept from line to line.
+void Words(std::string_view text, std::vector<std::string_view>& words) {
+  words.clear();
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && IsBlank(text[i])) ++i;
@@ -43,7 +40,6 @@ std::vector<std::string_view> Words(std::string_view text) {
     while (i < text.size() && !IsBlank(text[i])) ++i;
     if (i > start) words.push_back(text.substr(start, i - start));
   }
-  return words;
 }
 
 // A decimal count; false with a message when it is not one or lies outside [low, high].
@@ -96,7 +92,10 @@ std::string FirstBadCharacter(std::string_view text) {
   return "the text is not valid UTF-8";
 }
 
-bool ParseLine(std::string_view text, Line& line, std::string& message) {
+bool ParseLine(std::string_view text, Line& line, std::vector<std::string_view>& words, std::string& message) {
+  line.polls = 0;
+  line.codes.clear();
+  line.buttons = line.column = line.row = 0;
   std::size_t start = 0;
   while (start < text.size() && IsBlank(text[start])) ++start;
   text.remove_prefix(start);
@@ -114,7 +113,7 @@ bool ParseLine(std::string_view text, Line& line, std::string& message) {
     line.codes = *codes;
     return true;
   }
-  const std::vector<std::string_view> words = Words(text);
+  Words(text, words);
   const std::string_view command = words[0];
   const std::size_t arguments = words.size() - 1;
   auto expect = [&](std::size_t count, const char* usage) {
@@ -175,27 +174,144 @@ bool ParseLine(std::string_view text, Line& line, std::string& message) {
 
 }  // namespace
 
-bool Parse(std::string_view text, std::vector<Line>& lines, ParseError& error) {
-  lines.clear();
-  // A byte order mark some editors put first is no part of the first line.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::uint64_t number = 0;
-  while (!text.empty()) {
-    ++number;
-    const std::size_t end = text.find('\n');
-    std::string_view raw = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+std::string Printable(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  auto escape = [&](std::string& out, unsigned char byte) {
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  };
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == 0) {
+      out += "\\0";
+      ++i;
+    } else if (byte == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      escape(out, byte);
+      ++i;
+    } else if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      ++i;
+    } else {
+      // A well-formed character is kept unless it is a C1 control (U+0080..U+009F), which
+      // terminals obey as they obey ESC; every other byte is shown by its value.
+      const std::size_t start = i;
+      const auto code = utf8::Decode(text, i);
+      if (!code) {
+        escape(out, byte);
+        ++i;
+      } else if (*code < 0xA0) {
+        for (std::size_t j = start; j < i; ++j) escape(out, static_cast<unsigned char>(text[j]));
+      } else {
+        out.append(text.substr(start, i - start));
+      }
+    }
+  }
+  return out;
+}
+
+Reader::Reader(Read read, std::size_t chunk) : read_(std::move(read)), buffer_(chunk == 0 ? 1 : chunk) {}
+
+Reader Reader::FromFd(int fd) {
+  return Reader([fd](char* buffer, std::size_t size) -> long {
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, size);
+      if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+    }
+  });
+}
+
+bool Reader::Fill() {
+  const long got = read_(buffer_.data(), buffer_.size());
+  if (got < 0) {
+    fault_ = ParseError{number_ + 1, "", errno};
+    return false;
+  }
+  begin_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  eof_ = got == 0;
+  return true;
+}
+
+bool Reader::Next(Line& line) {
+  if (fault_) return false;
+  for (;;) {
+    // One whole line: inside the buffer when it can be, gathered in long_ when it spans reads.
+    std::string_view raw;
+    for (;;) {
+      const char* start = buffer_.data() + begin_;
+      const std::size_t available = end_ - begin_;
+      const auto* newline = static_cast<const char*>(std::memchr(start, '\n', available));
+      const std::size_t length = newline ? static_cast<std::size_t>(newline - start) : available;
+      if (long_.size() + length > kMaxLineBytes) {
+        fault_ = ParseError{number_ + 1, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes"};
+        return false;
+      }
+      if (newline) {
+        if (long_.empty()) {
+          raw = {start, length};
+        } else {
+          long_.append(start, length);
+          raw = long_;
+        }
+        begin_ += length + 1;
+        break;
+      }
+      long_.append(start, length);
+      begin_ = end_;
+      if (eof_) {
+        if (long_.empty()) return false;
+        raw = long_;
+        break;
+      }
+      if (!Fill()) return false;
+    }
+    ++number_;
+    // A byte order mark some editors put first is no part of the first line.
+    if (number_ == 1 && raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     const std::size_t first = raw.find_first_not_of(" \t");
-    if (first == std::string_view::npos || raw[first] == '#') continue;
-    Line line{};
-    line.number = number;
+    if (first == std::string_view::npos || raw[first] == '#') {
+      long_.clear();
+      continue;
+    }
+    line.number = number_;
     std::string message;
-    if (!ParseLine(raw, line, message)) {
-      error = {number, message};
+    const bool parsed = ParseLine(raw, line, words_, message);
+    long_.clear();
+    if (!parsed) {
+      fault_ = ParseError{number_, message};
       return false;
     }
-    lines.push_back(std::move(line));
+    return true;
+  }
+}
+
+bool LineList::Next(Line& line) {
+  if (next_ == lines_.size()) return false;
+  line = lines_[next_++];
+  return true;
+}
+
+bool Parse(std::string_view text, std::vector<Line>& lines, ParseError& error) {
+  lines.clear();
+  Reader reader([&text](char* buffer, std::size_t size) -> long {
+    const std::size_t count = std::min(size, text.size());
+    if (count > 0) std::memcpy(buffer, text.data(), count);
+    text.remove_prefix(count);
+    return static_cast<long>(count);
+  });
+  Line line{};
+  while (reader.Next(line)) lines.push_back(line);
+  if (reader.Fault()) {
+    error = *reader.Fault();
+    return false;
   }
   return true;
 }

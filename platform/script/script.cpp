@@ -1,5 +1,5 @@
-// Scripted backend: input from a parsed script, a clock counted in mouse button polls, no
-// window, no sound. A poll costs a counter decrement, so the main loop runs at full speed.
+// Scripted backend: input from a script read as the run goes, a clock counted in mouse button
+// polls, no window, no sound. A poll costs a counter decrement, so the main loop runs at full speed.
 #include "platform/script/script.h"
 
 #include <charconv>
@@ -12,10 +12,12 @@ namespace script {
 namespace {
 
 struct ScriptEnd {};
+struct ScriptFault {};
 
-const std::vector<Line>* lines = nullptr;
-std::size_t current = 0;  // index of the line being run; lines->size() when all are done
-std::uint64_t owed = 0;   // polls the current line still takes
+Source* source = nullptr;
+Line line;           // the line being run: a run of polls or a mouse line
+bool ended = false;  // no line is left to run
+std::uint64_t owed = 0;     // polls the current line still takes
 backend::MouseState mouse;  // what the next poll reports
 std::optional<int> graphicsError;
 
@@ -38,55 +40,66 @@ bool Apply(const Line& line) {
   return false;
 }
 
-// Reaches line i and every line after it that is done at once.
-void Reach(std::size_t i) {
-  for (; i < lines->size(); ++i) {
-    const Line& line = (*lines)[i];
+// Takes the next line and every line after it that is done at once, up to one that takes polls.
+void Advance() {
+  while (source->Next(line)) {
     if (line.kind == Line::Mouse) {
       Apply(line);
-      current = i;
       owed = 1;
       return;
     }
     if (line.kind == Line::Run && line.polls > 0) {
-      current = i;
       owed = line.polls;
       return;
     }
     Apply(line);
   }
-  current = lines->size();
+  ended = true;
   owed = 0;
 }
 
+// The script is used up: it ran out, or a line of it could not be read or parsed.
 [[noreturn]] void EndOfScript() {
+  if (source->Fault()) throw ScriptFault{};
   platform::LogEvent("end-of-script");
   throw ScriptEnd{};
 }
 
 }  // namespace
 
-Outcome Run(const std::vector<Line>& script, const Options& options, void (*program)(),
-            std::function<void(const std::string&)> log) {
+Outcome Run(Source& script, const Options& options, void (*program)(), std::function<void(const std::string&)> log) {
   platform::ResetServices();
   platform::AttachEventLog(std::move(log));
   platform::SetFreeMemory(options.freeMemory);
   graphicsError = options.graphicsError;
-  lines = &script;
+  source = &script;
   mouse = {};
   owed = 0;
-  Outcome outcome{0, false};
+  ended = false;
+  Outcome outcome{0, false, std::nullopt};
   try {
-    Reach(0);
+    Advance();
     program();
   } catch (const ProgramExit& exit) {
     outcome.exitCode = exit.code;
   } catch (const ScriptEnd&) {
     outcome.scriptEnded = true;
+  } catch (const ScriptFault&) {
+    outcome.fault = *script.Fault();
+  } catch (...) {
+    platform::AttachEventLog(nullptr);
+    source = nullptr;
+    throw;
   }
   platform::AttachEventLog(nullptr);
-  lines = nullptr;
+  source = nullptr;
   return outcome;
+}
+
+Outcome Run(const std::vector<Line>& lines, const Options& options, void (*program)(),
+            std::function<void(const std::string&)> log) {
+  LineList list(lines);
+  return Run(list, options, program, std::move(log));
 }
 
 }  // namespace script
@@ -105,9 +118,9 @@ MouseState PollMouse() {
     --owed;
     return mouse;
   }
-  if (current >= lines->size()) EndOfScript();
+  if (ended) EndOfScript();
   const MouseState state = mouse;
-  Reach(current + 1);
+  Advance();
   return state;
 }
 void ShowCursor(bool) {}
@@ -115,14 +128,15 @@ void ShowCursor(bool) {}
 // A key read finds nothing queued: the current line ends now, and the following lines are
 // done at once until one queues a key code or a break.
 void WaitForKey() {
-  if (current >= lines->size()) EndOfScript();
-  for (std::size_t i = current + 1; i < lines->size(); ++i) {
-    if (Apply((*lines)[i])) {
-      Reach(i + 1);
+  if (ended) EndOfScript();
+  while (source->Next(line)) {
+    if (Apply(line)) {
+      Advance();
       return;
     }
   }
-  Reach(lines->size());
+  ended = true;
+  owed = 0;
   EndOfScript();
 }
 

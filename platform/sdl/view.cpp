@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/palette.h"
 
 namespace view {
 namespace {
@@ -16,11 +17,14 @@ SDL_Surface* surface = nullptr;  // the window's surface; null after a resize un
 // What the window shows: a copy of the screen as last painted and the colours it was painted
 // in, and where the screen lies in the window.
 std::uint8_t shown[ScreenWidth * ScreenHeight];
-std::uint32_t shownRgb[16];
+palette::Table shownColors{};
 bool repaintAll = true;
 SDL_Rect screenRect{};
-int columnStart[ScreenWidth + 1];  // first window column of each screen column; [640] ends the last
-int rowStart[kPictureHeight + 1];  // the screen's rows, then the strip's
+// The first window column of each screen column, which is the strip's column too; [640] ends the last.
+int columnStart[ScreenWidth + 1];
+int rowStart[kPictureHeight + 1];       // the screen's rows, then the strip's
+int stripRowStart[strip::kHeight + 1];  // the strip's rows, spread over the window rows below the screen
+bool laidOut = false;
 
 void Layout() {
   const int w = surface->w, h = surface->h;
@@ -41,7 +45,48 @@ void Layout() {
   for (int i = 0; i <= ScreenWidth; ++i) columnStart[i] = left + (i * vw + ScreenWidth - 1) / ScreenWidth;
   for (int i = 0; i <= kPictureHeight; ++i) rowStart[i] = top + (i * vh + kPictureHeight - 1) / kPictureHeight;
   screenRect = {left, top, vw, rowStart[ScreenHeight] - top};
-  stripview::Layout(columnStart, rowStart[ScreenHeight], rowStart[kPictureHeight]);
+  const int stripTop = rowStart[ScreenHeight], stripHeight = rowStart[kPictureHeight] - stripTop;
+  for (int i = 0; i <= strip::kHeight; ++i)
+    stripRowStart[i] = stripTop + (i * stripHeight + strip::kHeight - 1) / strip::kHeight;
+  laidOut = true;
+}
+
+bool InStrip(int y) { return laidOut && y >= stripRowStart[0] && y < stripRowStart[strip::kHeight]; }
+
+// Paints the strip's rows that changed since the last paint (all of them when all is set) and
+// returns whether it painted anything, with the rectangle.
+bool PaintStrip(strip::Host& host, bool all, SDL_Rect& changed) {
+  const strip::Picture::Rows rows = host.Draw(all);
+  if (rows.Empty()) return false;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    host.Forget();
+    return false;
+  }
+  const palette::Table colors = palette::Standard();
+  Uint32 mapped[16];
+  for (int i = 0; i < 16; ++i) mapped[i] = SDL_MapRGB(surface->format, colors[i].red, colors[i].green, colors[i].blue);
+  const int bpp = surface->format->BytesPerPixel;
+  auto* base = static_cast<std::uint8_t*>(surface->pixels);
+  for (int row = rows.first; row <= rows.last; ++row) {
+    const std::uint8_t* source = host.Strip().Row(row);
+    for (int y = stripRowStart[row]; y < stripRowStart[row + 1]; ++y) {
+      if (y < 0 || y >= surface->h) continue;
+      std::uint8_t* line = base + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+      for (int i = 0; i < strip::kWidth; ++i) {
+        const Uint32 color = mapped[source[i] & 15];
+        for (int x = columnStart[i]; x < columnStart[i + 1]; ++x) {
+          if (x >= 0 && x < surface->w) std::memcpy(line + x * bpp, &color, bpp);
+        }
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  changed = {columnStart[0], stripRowStart[rows.first], columnStart[strip::kWidth] - columnStart[0],
+             stripRowStart[rows.last + 1] - stripRowStart[rows.first]};
+  changed.y = std::max(changed.y, 0);
+  changed.h = std::min(changed.h, surface->h - changed.y);
+  changed.w = std::min(changed.w, surface->w - changed.x);
+  return changed.w > 0 && changed.h > 0;
 }
 
 // Paints screen columns first..last of one screen row into the window surface.
@@ -87,7 +132,7 @@ void Exposed() { repaintAll = true; }
 
 bool Stale() { return repaintAll; }
 
-void Present() {
+void Present(strip::Host& host) {
   platform::screenChanged = false;
   if (!window) return;
   if (!surface) {
@@ -97,14 +142,11 @@ void Present() {
     repaintAll = true;
   }
   const Screen screen = CurrentScreen();
+  const palette::Table colors = palette::Shown();
+  if (colors != shownColors) repaintAll = true;
+  shownColors = colors;
   Uint32 mapped[16];
-  for (int i = 0; i < 16; ++i) {
-    const std::uint32_t rgb = ShownColor(i);
-    if (rgb != shownRgb[i]) repaintAll = true;
-    shownRgb[i] = rgb;
-    mapped[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                           static_cast<Uint8>(rgb));
-  }
+  for (int i = 0; i < 16; ++i) mapped[i] = SDL_MapRGB(surface->format, colors[i].red, colors[i].green, colors[i].blue);
   if (repaintAll) {
     repaintAll = false;
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -113,7 +155,7 @@ void Present() {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     std::memcpy(shown, screen.pixels, sizeof shown);
     SDL_Rect strip;
-    stripview::Present(surface, true, strip);
+    if (host.IsOpen()) PaintStrip(host, true, strip);
     SDL_UpdateWindowSurface(window);
     return;
   }
@@ -142,7 +184,7 @@ void Present() {
     if (rect.w > 0 && rect.h > 0) rects[count++] = rect;
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (stripview::Present(surface, false, rects[count])) ++count;
+  if (host.IsOpen() && PaintStrip(host, false, rects[count])) ++count;
   if (count > 0) SDL_UpdateWindowSurfaceRects(window, rects, count);
 }
 
@@ -158,8 +200,18 @@ std::uint16_t ToRow(int y) {
   return static_cast<std::uint16_t>(std::clamp(row, 0LL, static_cast<long long>(ScreenHeight - 1)));
 }
 
-bool OnScreen(int x, int y) {
-  return x >= screenRect.x && x < screenRect.x + screenRect.w && y >= screenRect.y && y < screenRect.y + screenRect.h;
+strip::PointerEvent PointerAt(int x, int y) {
+  strip::PointerEvent at;
+  at.onScreen =
+      x >= screenRect.x && x < screenRect.x + screenRect.w && y >= screenRect.y && y < screenRect.y + screenRect.h;
+  at.column = ToColumn(x);
+  at.row = ToRow(y);
+  at.onStrip = InStrip(y);
+  if (at.onStrip) {
+    at.x = static_cast<int>(std::upper_bound(columnStart, columnStart + ScreenWidth + 1, x) - columnStart) - 1;
+    at.y = static_cast<int>(std::upper_bound(stripRowStart, stripRowStart + strip::kHeight + 1, y) - stripRowStart) - 1;
+  }
+  return at;
 }
 
 }  // namespace view

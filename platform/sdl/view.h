@@ -1,20 +1,20 @@
 // The picture in the window: the 640x480 screen with the instrument strip below it, scaled
 // together by the largest whole factor that fits (nearest, letterboxed), and the mapping of
-// window coordinates back to screen pixels.
+// window coordinates back to screen and strip pixels.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 
+#include "instruments/strip_host.h"
 #include "platform/platform.h"
-#include "platform/sdl/strip_view.h"
 
 namespace view {
 
 // Window rows below the screen, scaled with it as one picture: the instrument strip. The
 // window is never made smaller than the screen and these.
-constexpr int kBelowScreenRows = stripview::kHeight;
+constexpr int kBelowScreenRows = strip::kHeight;
 constexpr int kPictureHeight = ScreenHeight + kBelowScreenRows;
 
 // Shows the picture in this window from now on (null: in none).
@@ -25,13 +25,15 @@ void Exposed();
 // Whether the next Present paints everything.
 bool Stale();
 
-// Brings the window up to date with the screen: everything after a resize, an exposure or a
-// palette change, otherwise only the rows that changed since the last paint.
-void Present();
+// Brings the window up to date with the screen and the strip: everything after a resize, an
+// exposure or a palette change, otherwise only the rows that changed since the last paint.
+void Present(strip::Host& strip);
 
 // The screen pixel under a window position, clamped to the screen; whether it lies on it.
 std::uint16_t ToColumn(int x);
 std::uint16_t ToRow(int y);
-bool OnScreen(int x, int y);
+// Where window position (x, y) lies on the screen and on the strip (all but the kind and the
+// button of a pointer event).
+strip::PointerEvent PointerAt(int x, int y);
 
 }  // namespace view

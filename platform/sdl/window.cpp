@@ -1,8 +1,9 @@
 // Window backend: opens and closes the SDL2 window, answers the polls and the key wait, and
 // hands each window event to its place. A poll costs a counter decrement; every few
 // milliseconds it pumps the events and repaints. The picture is drawn in view.cpp, the strip
-// in strip_view.cpp, Print Screen names its file in screenshot.cpp; without a display the key
-// read falls back to the terminal (console.cpp); the speaker is in tone.cpp.
+// is hosted by the shared instruments/strip_host, Print Screen names its file in
+// screenshot.cpp; without a display the key read falls back to the terminal (console.cpp);
+// the speaker is in tone.cpp.
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "instruments/strip_host.h"
 #include "platform/backend.h"
 #include "platform/mouse_queue.h"
 #include "platform/pacing.h"
@@ -20,7 +22,6 @@
 #include "platform/sdl/console.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/screenshot.h"
-#include "platform/sdl/strip_view.h"
 #include "platform/sdl/view.h"
 #include "platform/sdl/x11_loss.h"
 
@@ -35,7 +36,6 @@ constexpr const char* kLatin1Title = "vdp - Van der Pol phase plane";  // no das
 constexpr int kPollsPerClockCheck = 64;
 constexpr std::int64_t kPumpInterval = 4'000'000;      // ns between event pumps while polling
 constexpr std::int64_t kPresentInterval = 12'000'000;  // ns between repaints while pixels change
-constexpr int kWaitSliceMs = 10;                       // longest sleep in one wait for an event while a key is awaited
 constexpr int kIdleWaitMs = 4;                         // longest block in a poll while the mouse is awaited
 using view::kBelowScreenRows;
 using view::kPictureHeight;
@@ -46,117 +46,103 @@ std::int64_t CoarseNow() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
-SDL_Window* window = nullptr;
-MouseQueue mouse;
+double Milliseconds() { return static_cast<double>(SDL_GetTicks64()); }
 
+// The polls: the countdown to the next Service, and the count for the benchmark's limit. They
+// outlive an opening of the window.
 int countdown = kPollsPerClockCheck;
-std::int64_t lastPump = 0;
-std::int64_t lastPresent = 0;
 std::uint64_t polls = 0;
 std::uint64_t pollLimit = 0;
 std::chrono::steady_clock::time_point openedAt;
 
-keymap::Translator translator;
-bool keysPolled = false;  // the key test ran since the last Service
-bool quitSeen = false;    // the window was closed
-bool quitThrown = false;  // and the program was told, once
+// What one opening of the window keeps; made afresh when it opens.
+struct Session {
+  SDL_Window* window = nullptr;
+  MouseQueue mouse;
+  keymap::Translator translator;
+  strip::Host strip;
+  std::int64_t lastPump = 0;
+  std::int64_t lastPresent = 0;
+  bool keysPolled = false;  // the key test ran since the last Service
+  bool quitSeen = false;    // the window was closed
+  bool quitThrown = false;  // and the program was told, once
+};
+Session session;
 
 // The window's picture brought up to date, and the time of it kept for the repaint rate.
 void Present() {
-  lastPresent = CoarseNow();
-  view::Present();
+  session.lastPresent = CoarseNow();
+  view::Present(session.strip);
 }
+
+bool WritePicture(std::FILE* file) { return session.strip.WritePicturePng(file); }
 
 std::uint16_t ButtonBit(Uint8 button) {
   switch (button) {
     case SDL_BUTTON_LEFT:
-      return 1;
+      return strip::kLeftButton;
     case SDL_BUTTON_RIGHT:
-      return 2;
+      return strip::kRightButton;
     case SDL_BUTTON_MIDDLE:
-      return 4;
+      return strip::kMiddleButton;
     default:
       return 0;
   }
 }
 
-void Deliver(const keymap::Output& out) {
-  for (const char code : out.codes) platform::PushKey(static_cast<std::uint8_t>(code));
-  if (out.ctrlBreak) platform::NoteBreak();
-  if (out.printScreen) screenshot::Save(stripview::WritePicturePng);
+void DeliverKeys(const keys::Output& out) {
+  keys::Deliver(out);
+  if (out.printScreen) screenshot::Save(WritePicture);
 }
 
-// The pointer and the clicks over the strip are the strip's; a button held since a press on the
-// screen stays the program's wherever it goes.
-std::uint16_t stripButtons = 0;
-
-bool StripTakes(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_MOUSEMOTION: {
-      const int x = event.motion.x, y = event.motion.y;
-      if (view::OnScreen(x, y)) {
-        stripview::PointerOnScreen(view::ToColumn(x), view::ToRow(y));
-      } else {
-        stripview::PointerOff();
-      }
-      return mouse.Latest().buttons == 0 && stripview::Contains(y);
-    }
-    case SDL_MOUSEBUTTONDOWN:
-      if (mouse.Latest().buttons != 0 || !stripview::Contains(event.button.y)) return false;
-      stripButtons |= ButtonBit(event.button.button);
-      if (event.button.button == SDL_BUTTON_LEFT) stripview::Click(event.button.x, event.button.y);
-      return true;
-    case SDL_MOUSEBUTTONUP: {
-      const std::uint16_t bit = ButtonBit(event.button.button);
-      if (!(stripButtons & bit)) return false;
-      stripButtons &= ~bit;
-      return true;
-    }
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_LEAVE) stripview::PointerOff();
-      return false;
-    default:
-      return false;
-  }
+// A pointer event for the strip, or for the program's mouse when the strip does not take it.
+void Pointer(strip::PointerEvent::Kind kind, int x, int y, Uint8 button = 0) {
+  strip::PointerEvent event = view::PointerAt(x, y);
+  event.kind = kind;
+  event.button = ButtonBit(button);
+  MouseQueue& mouse = session.mouse;
+  const std::uint16_t held = mouse.Latest().buttons;
+  if (session.strip.TakePointer(event, held)) return;
+  const std::uint16_t buttons = event.ButtonsAfter(held);
+  // Held buttons keep the mouse with this window, so a release outside it is still seen.
+  if ((buttons != 0) != (held != 0)) SDL_CaptureMouse(buttons != 0 ? SDL_TRUE : SDL_FALSE);
+  mouse.Push({buttons, event.column, event.row});
 }
 
 void HandleEvent(const SDL_Event& event) {
-  if (StripTakes(event)) return;
-  keymap::Output out;
+  keys::Output out;
   switch (event.type) {
     case SDL_QUIT:
-      quitSeen = true;
+      session.quitSeen = true;
       break;
     case SDL_SYSWMEVENT:
       // Destroyed by another client rather than asked to close: the same orderly end.
-      if (x11::Destroyed(event)) quitSeen = true;
+      if (x11::Destroyed(event)) session.quitSeen = true;
       break;
     case SDL_KEYDOWN:
-      translator.KeyDown(event.key.keysym, event.key.repeat != 0, out);
-      Deliver(out);
+      session.translator.KeyDown(event.key.keysym, event.key.repeat != 0, out);
+      DeliverKeys(out);
       break;
     case SDL_TEXTINPUT:
-      translator.Text(event.text.text, out);
-      Deliver(out);
+      session.translator.Text(event.text.text, out);
+      DeliverKeys(out);
       break;
     case SDL_MOUSEMOTION:
-      mouse.Push({mouse.Latest().buttons, view::ToColumn(event.motion.x), view::ToRow(event.motion.y)});
+      Pointer(strip::PointerEvent::Move, event.motion.x, event.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      const std::uint16_t bit = ButtonBit(event.button.button);
-      const std::uint16_t buttons =
-          event.type == SDL_MOUSEBUTTONDOWN ? (mouse.Latest().buttons | bit) : (mouse.Latest().buttons & ~bit);
-      // Held buttons keep the mouse with this window, so a release outside it is still seen.
-      if ((buttons != 0) != (mouse.Latest().buttons != 0)) SDL_CaptureMouse(buttons != 0 ? SDL_TRUE : SDL_FALSE);
-      mouse.Push({buttons, view::ToColumn(event.button.x), view::ToRow(event.button.y)});
+      Pointer(strip::PointerEvent::Press, event.button.x, event.button.y, event.button.button);
       break;
-    }
+    case SDL_MOUSEBUTTONUP:
+      Pointer(strip::PointerEvent::Release, event.button.x, event.button.y, event.button.button);
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         view::Resized();
       } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
         view::Exposed();
+      } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        session.strip.PointerLeft();
       }
       break;
     default:
@@ -173,14 +159,26 @@ void PumpEvents() {
   }
 }
 
-// Closing the window ends the program: the program's entry turns this into its orderly exit,
-// whose own calls then find the window gone and throw nothing.
-void ThrowOnQuit() {
-  if (x11::WindowGone()) quitSeen = true;
-  if (quitSeen && !quitThrown) {
-    quitThrown = true;
+// One turn of the window's loop: waits up to ms for an event (none for 0), handles every event
+// that came, repaints when the picture is stale (or the screen changed, if eager) or at the
+// repaint rate, ends the program when the window was closed, and notes a Ctrl-Break of the
+// terminal. Closing the window ends the program: the program's entry turns QuitRequest into
+// its orderly exit, whose own calls then find the window gone and throw nothing.
+void Turn(int ms, bool eager) {
+  if (ms > 0) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, ms)) HandleEvent(event);
+  }
+  PumpEvents();
+  const std::int64_t now = CoarseNow();
+  session.lastPump = now;
+  if (view::Stale() || (eager && platform::screenChanged) || now - session.lastPresent >= kPresentInterval) Present();
+  if (x11::WindowGone()) session.quitSeen = true;
+  if (session.quitSeen && !session.quitThrown) {
+    session.quitThrown = true;
     throw QuitRequest{};
   }
+  if (console::TakeBreak()) platform::NoteBreak();
 }
 
 // The slow part of a poll, once every kPollsPerClockCheck polls.
@@ -189,47 +187,28 @@ void Service() {
   polls += kPollsPerClockCheck;
   if (pollLimit != 0 && polls >= pollLimit) throw sdlwindow::PollLimitReached{};
   if (console::TakeBreak()) platform::NoteBreak();
-  if (!window) return;
+  if (!session.window) return;
   // Polls of the mouse alone that saw no change (the pick's waits): block for the next event,
   // a few milliseconds at most, instead of spinning. Only an event can change the state.
-  const bool idle = !keysPolled && !mouse.Pending() && !platform::screenChanged && !view::Stale();
-  keysPolled = false;
-  if (idle) {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) HandleEvent(event);
-    lastPump = 0;
-  }
-  const std::int64_t now = CoarseNow();
-  if (now - lastPump < kPumpInterval) return;
-  lastPump = now;
-  PumpEvents();
+  const bool idle = !session.keysPolled && !session.mouse.Pending() && !platform::screenChanged && !view::Stale();
+  session.keysPolled = false;
+  if (idle) return Turn(kIdleWaitMs, false);
   // The strip changes without the screen (t, the speed): it is repainted at the same rate.
-  if (view::Stale() || now - lastPresent >= kPresentInterval) Present();
-  ThrowOnQuit();
+  if (CoarseNow() - session.lastPump >= kPumpInterval) Turn(0, false);
 }
 
 // Keeps the plot's rate (--speed, the strip's controls): waits here, once per step, and goes
 // on at once when input for the program arrives.
 void Pace() {
-  std::int64_t wait = pacing::Step(CoarseNow());
-  while (wait > 0 && window) {
-    SDL_Event event;
-    const int ms = static_cast<int>(std::clamp<std::int64_t>(wait / 1'000'000, 1, kWaitSliceMs));
-    if (SDL_WaitEventTimeout(&event, ms)) {
-      HandleEvent(event);
-      PumpEvents();
-    }
-    const std::int64_t now = CoarseNow();
-    lastPump = now;
-    if (view::Stale() || now - lastPresent >= kPresentInterval) Present();
-    ThrowOnQuit();
-    if (console::TakeBreak()) {
-      platform::NoteBreak();
-      return;
-    }
-    if (platform::KeyWaiting() || mouse.Pending()) return;
-    wait = pacing::Remaining(now);
-  }
+  const std::int64_t wait = pacing::Step(CoarseNow());
+  if (!session.window) return;
+  pacing::Wait(
+      wait,
+      [](int ms) {
+        Turn(ms, false);
+        return CoarseNow();
+      },
+      [] { return session.mouse.Pending(); });
 }
 
 // The drivers that SDL falls back to when it finds no display: they show nothing, so unless
@@ -306,8 +285,8 @@ int OpenGraphics() {
   (void)cleanupAtExit;
   const bool onX11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
   const int factor = DesktopFactor();
-  window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
-                            kPictureHeight * factor, SDL_WINDOW_RESIZABLE);
+  SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
+                                        kPictureHeight * factor, SDL_WINDOW_RESIZABLE);
   if (window && !SDL_GetWindowSurface(window)) {
     SDL_DestroyWindow(window);
     window = nullptr;
@@ -325,24 +304,21 @@ int OpenGraphics() {
   view::Attach(window);
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  mouse.Reset();
-  translator = {};
-  quitSeen = quitThrown = keysPolled = false;
-  lastPump = lastPresent = 0;
-  stripButtons = 0;
-  stripview::Open();
+  session = {};
+  session.window = window;
+  session.strip.Open(Milliseconds);
   openedAt = std::chrono::steady_clock::now();
   return grOk;
 }
 
 void CloseGraphics() {
-  if (!window) return;
-  stripview::Close();
+  if (!session.window) return;
+  session.strip.Close();
   SDL_StopTextInput();
   SDL_CaptureMouse(SDL_FALSE);
-  SDL_DestroyWindow(window);
+  SDL_DestroyWindow(session.window);
   x11::Watch(nullptr);
-  window = nullptr;
+  session.window = nullptr;
   view::Attach(nullptr);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -350,15 +326,15 @@ void CloseGraphics() {
 MouseState PollMouse() {
   if (pacing::active) Pace();
   if (--countdown == 0) Service();
-  return mouse.Poll();
+  return session.mouse.Poll();
 }
 
 void ShowCursor(bool visible) {
-  if (window) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  if (session.window) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void WaitForKey() {
-  if (!window) {
+  if (!session.window) {
     // The graphics start-up failed: the key comes from the terminal.
     if (const auto key = console::ReadKey()) platform::PushKey(*key);
     if (console::TakeBreak()) platform::NoteBreak();
@@ -366,24 +342,14 @@ void WaitForKey() {
   }
   if (view::Stale() || platform::screenChanged) Present();
   while (!platform::KeyWaiting()) {
-    if (console::TakeBreak()) {
-      platform::NoteBreak();
-      break;
-    }
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kWaitSliceMs)) {
-      HandleEvent(event);
-      PumpEvents();
-    }
-    mouse.Settle();
-    if (view::Stale() || platform::screenChanged || CoarseNow() - lastPresent >= kPresentInterval) Present();
-    ThrowOnQuit();
+    Turn(pacing::kSliceMs, true);
+    session.mouse.Settle();
   }
-  lastPump = CoarseNow();
+  session.lastPump = CoarseNow();
 }
 
 void PollKeys() {
-  keysPolled = true;
+  session.keysPolled = true;
   if (--countdown == 0) Service();
 }
 

@@ -3,12 +3,10 @@
 // file is larger and its bytes differ.
 #include "platform/png.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
-
-#include "platform/platform.h"
 
 namespace {
 
@@ -42,18 +40,13 @@ void Chunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
-bool WriteScreenPng(std::FILE* file) {
-  const Screen screen = CurrentScreen();
+bool WriteRgbPng(std::FILE* file, const unsigned char* rgb, int width, int height) {
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
   std::string raw;  // each row: filter type 0, then RGB
-  raw.reserve(ScreenHeight * (1 + 3 * ScreenWidth));
-  for (int y = 0; y < ScreenHeight; ++y) {
+  raw.reserve(height * (1 + rowBytes));
+  for (int y = 0; y < height; ++y) {
     raw += '\0';
-    for (int x = 0; x < ScreenWidth; ++x) {
-      const std::uint32_t color = ShownColor(screen.pixels[y * ScreenWidth + x]);
-      raw += static_cast<char>(color >> 16);
-      raw += static_cast<char>(color >> 8);
-      raw += static_cast<char>(color);
-    }
+    raw.append(reinterpret_cast<const char*>(rgb) + y * rowBytes, rowBytes);
   }
   std::string z = "\x78\x01";
   std::uint32_t a = 1, b = 0;
@@ -72,8 +65,8 @@ bool WriteScreenPng(std::FILE* file) {
   }
   Be32(z, (b << 16) | a);
   std::string header;
-  Be32(header, ScreenWidth);
-  Be32(header, ScreenHeight);
+  Be32(header, static_cast<std::uint32_t>(width));
+  Be32(header, static_cast<std::uint32_t>(height));
   header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
   std::string png = "\x89PNG\r\n\x1A\n";
   Chunk(png, "IHDR", header);

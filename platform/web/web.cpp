@@ -15,13 +15,11 @@
 #include <cstring>
 #include <limits>
 
-#include "app/observer.h"
-#include "instruments/reference_cycle.h"
-#include "instruments/strip.h"
-#include "model/state.h"
+#include "instruments/strip_host.h"
 #include "platform/backend.h"
 #include "platform/mouse_queue.h"
 #include "platform/pacing.h"
+#include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/web/keymap.h"
 
@@ -31,41 +29,34 @@ namespace {
 constexpr int kPollsPerClockCheck = 64;
 constexpr double kYieldInterval = 8;     // ms of running between yields to the browser
 constexpr double kPresentInterval = 16;  // ms between repaints while pixels change
-constexpr int kWaitSliceMs = 10;         // one sleep while a key is awaited, or while paced
-constexpr double kTrueCycleDelay = 50;   // ms the strip says "computing..." before it is computed
-
-int countdown = kPollsPerClockCheck;
-// Mouse polls so far: one per accepted step while the plot runs (the key polls between them are
-// not counted).
-double polls = 0;
-double lastYield = 0;
-double lastPresent = 0;
-bool shown = false;  // graphics are on
-std::uint8_t rgba[ScreenWidth * ScreenHeight * 4];
-std::uint32_t shownRgb[16];
-bool repaintAll = true;
 
 using backend::MouseState;
-// Button changes not yet reported are kept, so a click within one yield is still seen.
-MouseQueue mouse;
 
-// The instrument strip: drawn by the shared code into palette indices, put on the page's strip
-// canvas when it changed.
-bool stripOn = false;  // the page shows it
-std::uint8_t stripPixels[strip::kWidth * strip::kHeight];
-std::uint8_t stripShown[strip::kWidth * strip::kHeight];
+// What one opening of the graphics keeps; made afresh when it opens.
+struct Session {
+  bool shown = false;    // graphics are on
+  bool stripOn = false;  // the page shows the strip
+  int countdown = kPollsPerClockCheck;
+  double lastYield = 0;
+  double lastPresent = 0;
+  palette::Table shownColors{};
+  bool repaintAll = true;
+  // Button changes not yet reported are kept, so a click within one yield is still seen.
+  MouseQueue mouse;
+  strip::Host strip;
+  // The clock for pacing (ns): read every kPollsPerClockCheck polls and after every wait, not at
+  // every step (a call out to the page).
+  std::int64_t clockNs = 0;
+};
+Session session;
+
+// Mouse polls so far: one per accepted step while the plot runs (the key polls between them are
+// not counted). The page's speed figure, over the whole run.
+double polls = 0;
+
+// The pixels as the page takes them (RGBA), made afresh at each repaint.
+std::uint8_t rgba[ScreenWidth * ScreenHeight * 4];
 std::uint8_t stripRgba[strip::kWidth * strip::kHeight * 4];
-bool stripValid = false;
-double lastStrip = 0;
-double trueCycleDue = 0;  // when the true cycle the strip waits for is computed; 0: none waits
-strip::Pointer pointer;
-std::uint16_t stripButtons = 0;  // buttons pressed on the strip, whose releases are its own too
-// Steps per second over the last half second or more, from the instruments' step count.
-double measured = 0, measuredSince = 0;
-std::uint64_t measuredSteps = 0;
-// The clock for pacing (ns): read every kPollsPerClockCheck polls and after every wait, not at
-// every step (a call out to the page).
-std::int64_t clockNs = 0;
 
 EM_JS(void, PutImage, (const std::uint8_t* pixels, int width, int height),
       { Module.vdpPutImage(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height); });
@@ -97,195 +88,136 @@ EM_JS(int, StripPixel, (double x, double y, std::int16_t* column, std::int16_t* 
 
 std::int64_t Nanoseconds(double ms) { return static_cast<std::int64_t>(ms * 1e6); }
 
-// RGBA bytes in memory order, opaque.
-std::uint32_t Rgba(std::uint32_t rgb) {
-  return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
-
-void MeasureSpeed(double now) {
-  const std::uint64_t steps = strip::Live().TotalSteps();
-  if (measuredSince == 0 || steps < measuredSteps) {
-    measuredSince = now;
-    measuredSteps = steps;
-  } else if (now - measuredSince >= 500) {
-    measured = static_cast<double>(steps - measuredSteps) * 1000.0 / (now - measuredSince);
-    measuredSince = now;
-    measuredSteps = steps;
-  }
+// The page's RGBA words of a palette: its bytes in memory order, opaque.
+void RgbaWords(const palette::Table& colors, std::uint32_t (&words)[16]) {
+  for (int i = 0; i < 16; ++i)
+    words[i] = 0xFF000000u | static_cast<std::uint32_t>(colors[i].blue) << 16 |
+               static_cast<std::uint32_t>(colors[i].green) << 8 | colors[i].red;
 }
 
 // Draws the strip afresh and puts it on the page if it changed.
-void PresentStrip(double now) {
-  lastStrip = now;
-  MeasureSpeed(now);
-  strip::Render(stripPixels, strip::Live(), pointer, {pacing::Rate(), measured, pacing::Paused()});
-  // Without threads the true cycle is computed here, on the program's time: first the strip
-  // shows that it is being computed, then, a few repaints later, the plot stands for it.
-  if (instruments::PeekReferenceCycle(state.K)) {
-    trueCycleDue = 0;
-  } else if (trueCycleDue == 0) {
-    trueCycleDue = now + kTrueCycleDelay;
-  }
-  if (stripValid && std::memcmp(stripPixels, stripShown, sizeof stripShown) == 0) return;
-  std::memcpy(stripShown, stripPixels, sizeof stripShown);
-  stripValid = true;
-  std::uint32_t table[16];
-  for (int i = 0; i < 16; ++i) table[i] = Rgba(StandardColor(i));
+void PresentStrip() {
+  if (session.strip.Draw(false).Empty()) return;
+  std::uint32_t words[16];
+  RgbaWords(palette::Standard(), words);
+  const std::uint8_t* pixels = session.strip.Strip().Row(0);
   auto* out = reinterpret_cast<std::uint32_t*>(stripRgba);
-  for (int i = 0; i < strip::kWidth * strip::kHeight; ++i) out[i] = table[stripPixels[i] & 15];
+  for (int i = 0; i < strip::kWidth * strip::kHeight; ++i) out[i] = words[pixels[i] & 15];
   PutStrip(stripRgba, strip::kWidth, strip::kHeight);
 }
 
 // The strip at the repaint rate, and the true cycle when it is due.
-void KeepStrip(double now) {
-  if (!stripOn) return;
-  if (trueCycleDue != 0 && now >= trueCycleDue) {
-    instruments::ReferenceCycleFor(state.K);
-    trueCycleDue = 0;
-    now = emscripten_get_now();
-    PresentStrip(now);
-    return;
-  }
-  if (now - lastStrip >= kPresentInterval) PresentStrip(now);
+void KeepStrip() {
+  if (session.stripOn && session.strip.Due(kPresentInterval)) PresentStrip();
 }
 
 void Present() {
-  lastPresent = emscripten_get_now();
+  session.lastPresent = emscripten_get_now();
   platform::screenChanged = false;
+  session.shownColors = palette::Shown();
+  std::uint32_t words[16];
+  RgbaWords(session.shownColors, words);
   const Screen screen = CurrentScreen();
-  std::uint32_t table[16];
-  for (int i = 0; i < 16; ++i) {
-    const std::uint32_t rgb = ShownColor(i);
-    shownRgb[i] = rgb;
-    table[i] = Rgba(rgb);
-  }
   auto* out = reinterpret_cast<std::uint32_t*>(rgba);
-  for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) out[i] = table[screen.pixels[i] & 15];
-  repaintAll = false;
+  for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) out[i] = words[screen.pixels[i] & 15];
+  session.repaintAll = false;
   PutImage(rgba, ScreenWidth, ScreenHeight);
-  if (stripOn) PresentStrip(lastPresent);
-}
-
-bool PaletteChanged() {
-  for (int i = 0; i < 16; ++i) {
-    if (ShownColor(i) != shownRgb[i]) return true;
-  }
-  return false;
+  if (session.stripOn) PresentStrip();
 }
 
 void PresentIfChanged() {
-  if (repaintAll || platform::screenChanged || PaletteChanged()) Present();
+  if (session.repaintAll || platform::screenChanged || palette::Shown() != session.shownColors) Present();
 }
 
 std::uint16_t ButtonBit(unsigned short button) {
   switch (button) {
     case 0:
-      return 1;
+      return strip::kLeftButton;
     case 2:
-      return 2;
+      return strip::kRightButton;
     case 1:
-      return 4;
+      return strip::kMiddleButton;
     default:
       return 0;
   }
 }
 
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
-  if (!shown) return EM_FALSE;
-  const webkeys::Output out =
+  if (!session.shown) return EM_FALSE;
+  const keys::Output out =
       webkeys::KeyDown({e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0, e->repeat != 0});
-  for (const char code : out.codes) platform::PushKey(static_cast<std::uint8_t>(code));
-  if (out.ctrlBreak) platform::NoteBreak();
+  keys::Deliver(out);
   if (out.printScreen) SaveCanvas();
   return out.Handled() ? EM_TRUE : EM_FALSE;
-}
-
-// The pointer and the clicks over the strip are the strip's; a button held since a press on the
-// screen stays the program's wherever it goes.
-bool StripTakes(int type, const EmscriptenMouseEvent* e) {
-  std::int16_t column = 0, row = 0;
-  const bool overStrip = StripPixel(e->clientX, e->clientY, &column, &row) != 0;
-  switch (type) {
-    case EMSCRIPTEN_EVENT_MOUSEMOVE:
-      pointer.over = OverScreen(e->clientX, e->clientY) != 0;
-      if (pointer.over) {
-        std::uint16_t c = 0, r = 0;
-        ToPixel(e->clientX, e->clientY, &c, &r);
-        pointer.column = c;
-        pointer.row = r;
-      }
-      return mouse.Latest().buttons == 0 && overStrip;
-    case EMSCRIPTEN_EVENT_MOUSEDOWN:
-      if (mouse.Latest().buttons != 0 || !overStrip) return false;
-      stripButtons |= ButtonBit(e->button);
-      if (e->button == 0) {
-        strip::Press(strip::HitTest(column, row), measured);
-        lastStrip = 0;  // shown at the next repaint
-      }
-      return true;
-    case EMSCRIPTEN_EVENT_MOUSEUP: {
-      const std::uint16_t bit = ButtonBit(e->button);
-      if (!(stripButtons & bit)) return false;
-      stripButtons &= ~bit;
-      return true;
-    }
-    default:
-      return false;
-  }
 }
 
 // The pointer left the screen's canvas (a move elsewhere on the page says so too, but not a
 // move out of the browser's window).
 EM_BOOL OnLeaveScreen(int, const EmscriptenMouseEvent*, void*) {
-  pointer.over = false;
+  session.strip.PointerLeft();
   return EM_FALSE;
 }
 
+// A pointer event for the strip, or for the program's mouse when the strip does not take it.
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
-  if (!shown) return EM_FALSE;
-  if (stripOn && StripTakes(type, e)) return EM_FALSE;
-  MouseState state = mouse.Latest();
-  ToPixel(e->clientX, e->clientY, &state.column, &state.row);
-  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) state.buttons |= ButtonBit(e->button);
-  if (type == EMSCRIPTEN_EVENT_MOUSEUP) state.buttons &= ~ButtonBit(e->button);
-  mouse.Push(state);
+  if (!session.shown) return EM_FALSE;
+  strip::PointerEvent event;
+  event.kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? strip::PointerEvent::Press
+               : type == EMSCRIPTEN_EVENT_MOUSEUP ? strip::PointerEvent::Release
+                                                  : strip::PointerEvent::Move;
+  event.button = ButtonBit(e->button);
+  ToPixel(e->clientX, e->clientY, &event.column, &event.row);
+  MouseState state = session.mouse.Latest();
+  if (session.stripOn) {
+    event.onScreen = OverScreen(e->clientX, e->clientY) != 0;
+    std::int16_t x = 0, y = 0;
+    event.onStrip = StripPixel(e->clientX, e->clientY, &x, &y) != 0;
+    event.x = x;
+    event.y = y;
+    if (session.strip.TakePointer(event, state.buttons)) return EM_FALSE;
+  }
+  session.mouse.Push({event.ButtonsAfter(state.buttons), event.column, event.row});
   return EM_FALSE;
 }
 
 void GiveWay() {
   Yield();
-  lastYield = emscripten_get_now();
-  clockNs = Nanoseconds(lastYield);
+  session.lastYield = emscripten_get_now();
+  session.clockNs = Nanoseconds(session.lastYield);
+}
+
+// The screen when it is due, the strip when it is due, after a wait or between yields.
+void Keep(double now) {
+  if (session.repaintAll || (platform::screenChanged && now - session.lastPresent >= kPresentInterval)) Present();
+  KeepStrip();
 }
 
 void Service() {
-  countdown = kPollsPerClockCheck;
-  if (!shown) return;
+  session.countdown = kPollsPerClockCheck;
+  if (!session.shown) return;
   const double now = emscripten_get_now();
-  clockNs = Nanoseconds(now);
-  if (now - lastYield < kYieldInterval) return;
-  if (repaintAll || (platform::screenChanged && now - lastPresent >= kPresentInterval)) Present();
-  KeepStrip(now);
+  session.clockNs = Nanoseconds(now);
+  if (now - session.lastYield < kYieldInterval) return;
+  Keep(now);
   GiveWay();
 }
 
 // Keeps the plot's rate (the strip's controls): waits here, once per step, and goes on at once
 // when input for the program arrives.
 void Pace() {
-  std::int64_t wait = pacing::Step(clockNs);
-  if (wait <= 0) return;
-  clockNs = Nanoseconds(emscripten_get_now());
-  wait = pacing::Remaining(clockNs);
-  while (wait > 0 && shown) {
-    emscripten_sleep(static_cast<unsigned>(std::clamp<std::int64_t>(wait / 1'000'000, 1, kWaitSliceMs)));
-    const double now = emscripten_get_now();
-    lastYield = now;
-    clockNs = Nanoseconds(now);
-    if (repaintAll || (platform::screenChanged && now - lastPresent >= kPresentInterval)) Present();
-    KeepStrip(now);
-    if (platform::KeyWaiting() || mouse.Pending()) return;
-    wait = pacing::Remaining(clockNs);
-  }
+  if (pacing::Step(session.clockNs) <= 0 || !session.shown) return;
+  session.clockNs = Nanoseconds(emscripten_get_now());
+  pacing::Wait(
+      pacing::Remaining(session.clockNs),
+      [](int ms) {
+        emscripten_sleep(static_cast<unsigned>(ms));
+        const double now = emscripten_get_now();
+        session.lastYield = now;
+        session.clockNs = Nanoseconds(now);
+        Keep(now);
+        return session.clockNs;
+      },
+      [] { return session.mouse.Pending(); });
 }
 
 // What the browser offers the heap, as the program's free memory.
@@ -309,34 +241,29 @@ int OpenGraphics() {
   emscripten_set_mousedown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnMouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnMouse);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnMouse);
-  shown = true;
-  repaintAll = true;
-  mouse.Reset();
-  lastYield = lastPresent = emscripten_get_now();
-  clockNs = Nanoseconds(lastYield);
-  stripOn = StripShown() != 0;
-  if (stripOn) {
-    AttachObserver(&strip::Live());
+  session = {};
+  session.shown = true;
+  session.lastYield = session.lastPresent = emscripten_get_now();
+  session.clockNs = Nanoseconds(session.lastYield);
+  session.stripOn = StripShown() != 0;
+  if (session.stripOn) {
+    session.strip.Open(emscripten_get_now);
     emscripten_set_mouseleave_callback("#screen", nullptr, EM_FALSE, OnLeaveScreen);
   }
-  stripValid = false;
-  lastStrip = trueCycleDue = measured = measuredSince = 0;
-  pointer = {};
-  stripButtons = 0;
   return grOk;
 }
 
 void CloseGraphics() {
-  if (shown) PresentIfChanged();
-  if (stripOn) DetachObserver(&strip::Live());
-  shown = false;
+  if (session.shown) PresentIfChanged();
+  if (session.stripOn) session.strip.Close();
+  session.shown = false;
 }
 
 MouseState PollMouse() {
   if (pacing::active) Pace();
   ++polls;
-  if (--countdown == 0) Service();
-  return mouse.Poll();
+  if (--session.countdown == 0) Service();
+  return session.mouse.Poll();
 }
 
 void ShowCursor(bool visible) { SetCursor(visible ? 1 : 0); }
@@ -345,26 +272,26 @@ void WaitForKey() {
   // The page's key events come in while the program sleeps; the mouse counts as it is then.
   while (!platform::KeyWaiting()) {
     PresentIfChanged();
-    KeepStrip(emscripten_get_now());
-    emscripten_sleep(kWaitSliceMs);
-    mouse.Settle();
+    KeepStrip();
+    emscripten_sleep(pacing::kSliceMs);
+    session.mouse.Settle();
   }
-  lastYield = emscripten_get_now();
-  clockNs = Nanoseconds(lastYield);
+  session.lastYield = emscripten_get_now();
+  session.clockNs = Nanoseconds(session.lastYield);
 }
 
 void PollKeys() {
-  if (--countdown == 0) Service();
+  if (--session.countdown == 0) Service();
 }
 
 void Tone(unsigned hertz) { StartTone(hertz); }
 
 void Sleep(unsigned milliseconds) {
   PresentIfChanged();
-  KeepStrip(emscripten_get_now());
+  KeepStrip();
   emscripten_sleep(milliseconds);
-  lastYield = emscripten_get_now();
-  clockNs = Nanoseconds(lastYield);
+  session.lastYield = emscripten_get_now();
+  session.clockNs = Nanoseconds(session.lastYield);
 }
 
 }  // namespace backend

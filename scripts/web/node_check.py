@@ -87,5 +87,31 @@ for name, args in cases:
         differ.append("cycles (none written)")
     print(f"{'ok  ' if not differ else 'FAIL'} {name}" + (f": {', '.join(differ)} differ" if differ else ""))
     failures += bool(differ)
-print(f"{len(cases) - failures} of {len(cases)} runs identical")
-sys.exit(1 if failures else 0)
+
+# Outputs through the caller's streams: a pipe, a FIFO, an appended file, stderr and an
+# inherited descriptor, each written where it stands, as the native build writes them.
+short_script = os.path.join(work, "short.txt")
+with open(short_script, "w", encoding="utf-8") as f:
+    f.write("run 3000\ntype x\nrun 100\n")
+streams = {
+    "trace-to-pipe": "{exe} --trace /dev/stdout {script} | cat",
+    "trace-to-dash": "{exe} --trace - --log /dev/stderr {script} 2>&1 | cat",
+    "trace-appended": "echo KEEP > {out}; {exe} --trace /dev/stdout {script} >> {out}; "
+                      "{exe} --trace - {script} >> {out}; cat {out}",
+    "trace-to-fifo": "rm -f {out}; mkfifo {out}; cat {out} & {exe} --trace {out} {script}; wait",
+    "trace-to-fd-3": "{exe} --log /dev/fd/3 {script} 3>&1 >/dev/null | cat",
+    "script-from-pipe": "cat {script} | {exe} --trace -",
+}
+stream_failures = 0
+for name, shell in streams.items():
+    outs = []
+    for label, exe in (("native", native), ("node", "node " + wasm)):
+        command = shell.format(exe=exe, script=short_script, out=os.path.join(work, f"{name}.{label}.out"))
+        run = subprocess.run(["bash", "-c", command], capture_output=True, stdin=subprocess.DEVNULL, env=env)
+        outs.append((run.returncode, run.stdout, run.stderr))
+    same = outs[0] == outs[1] and outs[0][0] == 0 and outs[0][1]
+    print(f"{'ok  ' if same else 'FAIL'} {name}")
+    stream_failures += not same
+print(f"{len(cases) - failures} of {len(cases)} runs identical, "
+      f"{len(streams) - stream_failures} of {len(streams)} stream runs identical")
+sys.exit(1 if failures or stream_failures else 0)

@@ -136,10 +136,10 @@ TEST(KeyMap, EventsBecomePcKeyCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     keymap::Translator translator;
-    keymap::Output out;
+    keys::Output out;
     int printScreens = 0;
     for (const Event& event : c.events) {
-      keymap::Output one;
+      keys::Output one;
       if (event.kind == Event::Text) {
         translator.Text(event.text, one);
       } else {

@@ -75,7 +75,7 @@ TEST(WebKeyMap, KeydownsBecomePcKeyCodes) {
       {"an unknown named key gives nothing", Key("AudioVolumeUp", "AudioVolumeUp"), ""},
   };
   for (const Case& c : cases) {
-    const webkeys::Output out = webkeys::KeyDown(c.event);
+    const keys::Output out = webkeys::KeyDown(c.event);
     EXPECT_EQ(out.codes, c.codes) << c.name;
     EXPECT_EQ(out.ctrlBreak, c.ctrlBreak) << c.name;
     EXPECT_EQ(out.printScreen, c.printScreen) << c.name;

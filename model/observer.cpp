@@ -1,4 +1,4 @@
-#include "app/observer.h"
+#include "model/observer.h"
 
 #include <algorithm>
 

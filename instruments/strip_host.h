@@ -1,0 +1,117 @@
+// The instrument strip as every backend hosts it: the instruments attached to the main loop,
+// the parameters of the plotted orbit as the observer is handed them, the pointer and the
+// clicks over the strip, the measured speed, the rows that changed since the backend last
+// showed them, and the true cycle's schedule where there are no threads. A backend turns its
+// events into PointerEvents and puts the picture's changed rows on its surface.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "instruments/cycles.h"
+#include "instruments/strip.h"
+#include "model/observer.h"
+
+namespace strip {
+
+// A picture drawn by shared code into palette indices and shown by a backend beside the
+// program's screen; it keeps a copy of what was shown to tell which rows changed since.
+class Picture {
+ public:
+  Picture(int width, int height);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  std::uint8_t* Pixels() { return pixels_.data(); }
+  const std::uint8_t* Row(int row) const { return pixels_.data() + row * width_; }
+
+  // Rows first..last; empty when last < first.
+  struct Rows {
+    int first = 0, last = -1;
+    bool Empty() const { return last < first; }
+  };
+  // The rows that differ from what was shown (all of them when all is set or nothing was shown
+  // yet), which count as shown from now on.
+  Rows TakeChanged(bool all);
+  // Nothing counts as shown: the next TakeChanged returns every row.
+  void Forget() { valid_ = false; }
+
+ private:
+  int width_, height_;
+  std::vector<std::uint8_t> pixels_, shown_;
+  bool valid_ = false;
+};
+
+// The bits of the pointer's buttons, as the program's mouse reports them.
+constexpr std::uint16_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
+
+// A pointer event as a backend reads it off its surface.
+struct PointerEvent {
+  enum Kind : std::uint8_t { Move, Press, Release } kind = Move;
+  std::uint16_t button = 0;           // Press, Release: the button's bit; 0 for one the program has not
+  bool onScreen = false;              // over the program's screen,
+  std::uint16_t column = 0, row = 0;  // at this screen pixel (clamped to the screen: the program's)
+  bool onStrip = false;               // over the strip,
+  int x = 0, y = 0;                   // at this strip pixel
+
+  // The buttons the program's mouse holds after the event, from those it held before.
+  std::uint16_t ButtonsAfter(std::uint16_t held) const {
+    if (kind == Press) return static_cast<std::uint16_t>(held | button);
+    if (kind == Release) return static_cast<std::uint16_t>(held & ~button);
+    return held;
+  }
+};
+
+class Host final : private Observer {
+ public:
+  Host();
+
+  // Attaches the instruments to the main loop and detaches them; clockMs reads the backend's
+  // clock in milliseconds.
+  void Open(double (*clockMs)());
+  void Close();
+  bool IsOpen() const { return clock_ != nullptr; }
+
+  // Whether the strip takes a pointer event: the pointer over it, and a click on it with any
+  // button together with that button's release. A button held since a press on the screen
+  // keeps the pointer the program's (programButtons: the buttons its mouse holds). An event the
+  // strip does not take is the program's.
+  bool TakePointer(const PointerEvent& event, std::uint16_t programButtons);
+  // The pointer left the screen.
+  void PointerLeft() { pointer_.over = false; }
+
+  // Whether the strip is due to be drawn: interval (ms) passed since it was drawn, a control was
+  // pressed, or the true cycle it waits for is due.
+  bool Due(double interval) const;
+  // Draws the strip afresh (after computing the true cycle where that is due) and returns its
+  // rows that changed since they were last taken (all when all is set).
+  Picture::Rows Draw(bool all);
+  const Picture& Strip() const { return strip_; }
+  // The backend could not show the rows Draw returned: the next Draw returns all of them.
+  void Forget() { strip_.Forget(); }
+
+  // The screen with the strip below it as one RGB PNG, the strip drawn afresh; false when
+  // writing failed.
+  bool WritePicturePng(std::FILE* file);
+
+ private:
+  void Restart(const ProgramState& s) override;
+  void Step(const ProgramState& s) override { live_.Step(s); }
+  void Measure(double now);
+  void Render();
+
+  instruments::CycleInstruments live_;
+  Plot plot_{};
+  Picture strip_;
+  double (*clock_)() = nullptr;
+  Pointer pointer_;
+  std::uint16_t buttons_ = 0;  // the buttons pressed on the strip, whose releases are its own too
+  double drawnAt_ = 0;         // when the strip was drawn last; 0: it is due
+  double trueCycleDue_ = 0;    // when the true cycle the strip waits for is computed; 0: none waits
+  // Steps per second over the last half second or more, from the instruments' step count.
+  double measured_ = 0, measuredSince_ = 0;
+  std::uint64_t measuredSteps_ = 0;
+};
+
+}  // namespace strip

@@ -1,0 +1,136 @@
+// The strip's host: which pointer events are the strip's, the rows it reports changed, the
+// parameters it draws, and the speed it measures for the controls.
+#include "instruments/strip_host.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "instruments/reference_cycle.h"
+#include "model/observer.h"
+#include "model/state.h"
+#include "platform/pacing.h"
+
+namespace {
+
+double now = 1000;
+double Clock() { return now; }
+
+using strip::PointerEvent;
+
+PointerEvent OnStrip(PointerEvent::Kind kind, std::uint16_t button = 0, int x = 0, int y = 0) {
+  PointerEvent e;
+  e.kind = kind;
+  e.button = button;
+  e.onStrip = true;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+PointerEvent OnScreen(PointerEvent::Kind kind, std::uint16_t button = 0) {
+  PointerEvent e;
+  e.kind = kind;
+  e.button = button;
+  e.onScreen = true;
+  return e;
+}
+
+TEST(StripHost, TakesItsOwnPressesWithTheirReleasesAndLeavesTheProgramItsHeldButtons) {
+  using strip::kLeftButton, strip::kRightButton;
+  struct Step {
+    PointerEvent event;
+    std::uint16_t programButtons;  // what the program's mouse holds before the event
+    bool taken;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"a click on the strip",
+       {{OnStrip(PointerEvent::Press, kLeftButton), 0, true}, {OnStrip(PointerEvent::Release, kLeftButton), 0, true}}},
+      {"its release off the strip is the strip's too",
+       {{OnStrip(PointerEvent::Press, kRightButton), 0, true},
+        {OnScreen(PointerEvent::Release, kRightButton), 0, true}}},
+      {"a press on the screen stays the program's over the strip",
+       {{OnScreen(PointerEvent::Press, kLeftButton), 0, false},
+        {OnStrip(PointerEvent::Move), kLeftButton, false},
+        {OnStrip(PointerEvent::Press, kRightButton), kLeftButton, false},
+        {OnStrip(PointerEvent::Release, kRightButton), kLeftButton | kRightButton, false},
+        {OnStrip(PointerEvent::Release, kLeftButton), kLeftButton, false}}},
+      {"moves: the strip's over it, the program's elsewhere",
+       {{OnStrip(PointerEvent::Move), 0, true}, {OnScreen(PointerEvent::Move), 0, false}}},
+      {"a release the strip did not see pressed",
+       {{OnStrip(PointerEvent::Press, kLeftButton), 0, true},
+        {OnStrip(PointerEvent::Release, kRightButton), 0, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    strip::Host host;
+    host.Open(Clock);
+    for (const Step& step : c.steps) EXPECT_EQ(host.TakePointer(step.event, step.programButtons), step.taken);
+    host.Close();
+  }
+}
+
+TEST(StripHost, ReportsTheRowsThatChangedSinceTheyWereTaken) {
+  strip::Picture picture(4, 10);
+  strip::Picture::Rows rows = picture.TakeChanged(false);
+  EXPECT_EQ(rows.first, 0) << "nothing shown yet: every row";
+  EXPECT_EQ(rows.last, 9);
+  EXPECT_TRUE(picture.TakeChanged(false).Empty());
+  picture.Pixels()[3 * 4 + 1] = 7;
+  picture.Pixels()[7 * 4] = 2;
+  rows = picture.TakeChanged(false);
+  EXPECT_EQ(rows.first, 3);
+  EXPECT_EQ(rows.last, 7);
+  EXPECT_TRUE(picture.TakeChanged(false).Empty());
+  EXPECT_EQ(picture.TakeChanged(true).last, 9);
+  picture.Forget();
+  EXPECT_EQ(picture.TakeChanged(false).first, 0);
+}
+
+// The strip shows the orbit's K and scales as the observer was handed them at its start, not
+// the program's values edited since (in the menu).
+TEST(StripHost, DrawsTheParametersTheObserverWasHanded) {
+  instruments::ReferenceCycleFor(2);  // cached: both pictures show the same true cycle
+  SetDefaults();
+  strip::Host host;
+  host.Open(Clock);
+  observers::Restart();
+  const strip::Plot started{state.K, state.Sx, state.Sy};
+  state.K = 5;
+  state.Sx = 7;
+  host.Draw(false);
+  instruments::CycleInstruments meter;
+  meter.Restart(state);
+  const strip::Speed speed{pacing::Rate(), 0, pacing::Paused()};
+  std::vector<std::uint8_t> expected(strip::kWidth * strip::kHeight), edited(expected.size());
+  strip::Render(expected.data(), meter, started, {}, speed);
+  strip::Render(edited.data(), meter, {state.K, state.Sx, state.Sy}, {}, speed);
+  const std::vector<std::uint8_t> drawn(host.Strip().Row(0), host.Strip().Row(0) + expected.size());
+  EXPECT_EQ(drawn, expected);
+  EXPECT_NE(drawn, edited);
+  host.Close();
+  SetDefaults();
+}
+
+// From full speed, the 1/2 control halves the speed the host measured from the steps it saw.
+TEST(StripHost, HalvesTheMeasuredSpeed) {
+  SetDefaults();
+  strip::Host host;
+  host.Open(Clock);
+  observers::Restart();
+  host.Draw(false);  // the measurement starts
+  for (int i = 0; i < 1000; ++i) observers::Step();
+  now += 500;
+  host.Draw(false);  // 1000 steps in 0.5 s
+  constexpr int kHalveX = 61 * 8, kSpeedLineY = 4 + 10 * 3;
+  EXPECT_TRUE(host.TakePointer(OnStrip(PointerEvent::Press, strip::kLeftButton, kHalveX, kSpeedLineY), 0));
+  EXPECT_EQ(pacing::Rate(), 1000);
+  pacing::SetRate(0);
+  host.Close();
+}
+
+}  // namespace

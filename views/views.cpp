@@ -1,0 +1,63 @@
+#include "views/views.h"
+
+namespace views {
+
+namespace {
+
+struct Name {
+  std::string_view name;
+  Set layers;
+};
+constexpr Name kNames[] = {
+    {"cycle", kCycle}, {"nullclines", kNullclines}, {"field", kField}, {"time", kTime}, {"all", kAll}};
+
+// Chosen to stand apart from the 16 standard colours (whose channels are only 00, 55, AA,
+// FF) and from the orbit's light red: the field dim, the nullclines mid, the cycle bright.
+constexpr std::uint32_t kRgb[kColorCount] = {
+    0x000000,  // clear (never shown)
+    0x1E3040,  // field line
+    0x3C6078,  // field head
+    0x4878C8,  // nullcline dx/dt = 0
+    0x9A62D8,  // nullcline dy/dt = 0
+    0x3CE6C8,  // true cycle
+    0x3CE6C8,  // its note
+    0x0C0C10,  // panel background
+    0x46505A,  // panel axes
+    0xB4BEC8,  // panel text
+    0xF08C3C,  // x(t)
+    0x64C8F0,  // y(t)
+    0x3CE6C8,  // crossings
+};
+
+}  // namespace
+
+bool ParseList(std::string_view text, Set& shown, std::string& message) {
+  Set set = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    const Name* found = nullptr;
+    for (const Name& n : kNames) {
+      if (n.name == item) found = &n;
+    }
+    if (!found) {
+      message = item.empty() ? "an empty name in the list of views '" + std::string(text) + "'"
+                             : "unknown view '" + std::string(item) + "' (cycle, nullclines, field, time or all)";
+      return false;
+    }
+    set |= found->layers;
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  shown = set;
+  return true;
+}
+
+Set& Requested() {
+  static Set requested = 0;
+  return requested;
+}
+
+std::uint32_t ColorRgb(std::uint8_t color) { return color < kColorCount ? kRgb[color] : 0; }
+
+}  // namespace views

@@ -1,0 +1,54 @@
+// The views: pictures of the system drawn beside and over the program's screen, never into it.
+// Each is a layer a window can show or hide; this names them, reads a list of them, and keeps
+// the colours every view draws in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace views {
+
+enum Layer : unsigned {
+  kCycle = 1,       // the true limit cycle, over the orbit
+  kNullclines = 2,  // dx/dt = 0 and dy/dt = 0, under the plot
+  kField = 4,       // the direction field, under the plot
+  kTime = 8,        // x(t) and y(t), a panel below the strip
+};
+using Set = unsigned;
+constexpr Set kAll = kCycle | kNullclines | kField | kTime;
+
+// A comma-separated list of cycle, nullclines, field, time, or "all". False, with the message,
+// for an empty list, an empty item or an unknown name.
+bool ParseList(std::string_view text, Set& shown, std::string& message);
+
+// A point of the phase plane, for the curves the views draw.
+struct PhasePoint {
+  double x, y;
+};
+
+// The layers asked for on the command line, for the host that shows them.
+Set& Requested();
+
+// The views' own colours: a buffer of a view holds these indices, 0 where it draws nothing.
+// None is one of the screen's 16, so a view's pixel is never taken for the program's.
+enum Color : std::uint8_t {
+  kClear = 0,
+  kFieldLine,      // the direction field's segments: faint
+  kFieldHead,      // the end of a segment the flow goes to: a little brighter
+  kNullclineX,     // dx/dt = 0
+  kNullclineY,     // dy/dt = 0
+  kCycleLine,      // the true cycle
+  kCycleNote,      // why there is no true cycle
+  kPanelBack,      // the time panel's background
+  kPanelAxis,      // its axes and zero lines
+  kPanelText,      // its labels
+  kPanelX,         // x(t)
+  kPanelY,         // y(t)
+  kPanelMark,      // the section crossings of the orbit
+  kColorCount
+};
+// 0xRRGGBB of a view colour.
+std::uint32_t ColorRgb(std::uint8_t color);
+
+}  // namespace views
