@@ -52,22 +52,22 @@ static_assert(CountsSoftY::m >= kDoubleSubnormalQuantum, "a double product of th
 static_assert(CountsSoftX::r == CountsX::r && CountsSoftX::c == CountsX::c && CountsSoftY::r == CountsY::r &&
               CountsSoftY::c == CountsY::c);
 
-// The guards, from a Real's words: 0, or a normal magnitude in [2^-E, 2^kMaxExponent). An
-// unnormal (integer bit clear) and a pseudo-subnormal fail them.
+// The guards, from a Real's words: 0, or a normal magnitude in the window [2^-E,
+// 2^kMaxExponent). An unnormal (integer bit clear) and a pseudo-subnormal fail them.
 constexpr unsigned kBias = 0x3FFF;
 template <int E>
-inline unsigned Normal(std::uint16_t signExponent, std::uint64_t significand) {
+inline unsigned InWindowOf(std::uint16_t signExponent, std::uint64_t significand) {
   return Bit(static_cast<unsigned>(signExponent - (kBias - E)) < static_cast<unsigned>(E + kMaxExponent)) &
          static_cast<unsigned>(significand >> 63);
 }
 template <int E>
-inline unsigned Positive(Real v) {  // the sign bit fails it
-  return Normal<E>(v.SignExponent(), v.Significand());
+inline unsigned PositiveInWindowOf(Real v) {  // the sign bit fails it
+  return InWindowOf<E>(v.SignExponent(), v.Significand());
 }
 template <int E>
-inline unsigned ZeroOrInRange(Real v) {
+inline unsigned ZeroOrInWindowOf(Real v) {
   const std::uint16_t word = v.SignExponent() & 0x7FFF;
-  return Normal<E>(word, v.Significand()) | (Bit(word == 0) & Bit(v.Significand() == 0));
+  return InWindowOf<E>(word, v.Significand()) | (Bit(word == 0) & Bit(v.Significand() == 0));
 }
 
 // The double nearest a Real that is 0 or normal within the double's normal range (the guards'
@@ -99,9 +99,11 @@ const Real kLowestStep = RealFromBits(kBias - kExponentStep, std::uint64_t{1} <<
 SoftFastStepCounts& SoftFastStepStats() { return counts; }
 
 void SoftFastIntegrateStep() {
-  const unsigned guards = ZeroOrInRange<kExponentXY>(state.X) & ZeroOrInRange<kExponentXY>(state.Y) &
-                          ZeroOrInRange<kExponentK>(state.K) & Positive<kExponentTolerance>(state.EpsilonX) &
-                          Positive<kExponentTolerance>(state.EpsilonY) & Positive<kExponentStep>(state.Step);
+  const unsigned guards = ZeroOrInWindowOf<kExponentXY>(state.X) & ZeroOrInWindowOf<kExponentXY>(state.Y) &
+                          ZeroOrInWindowOf<kExponentK>(state.K) &
+                          PositiveInWindowOf<kExponentTolerance>(state.EpsilonX) &
+                          PositiveInWindowOf<kExponentTolerance>(state.EpsilonY) &
+                          PositiveInWindowOf<kExponentStep>(state.Step);
   if (!guards) {
     ++counts.guarded;
     return PlainIntegrateStep();
