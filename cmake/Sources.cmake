@@ -11,6 +11,7 @@ set(VDP_CORE_SOURCES
   model/integrator.cpp
   model/soft_real.cpp
   model/fast_step.cpp
+  model/soft_fast_step.cpp
   display/axes.cpp
   display/number_format.cpp
   display/panel.cpp
