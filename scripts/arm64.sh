@@ -51,7 +51,7 @@ cmake --build --preset arm64 -j "$jobs"
 ctest --preset arm64
 
 echo "== arm64: the fast step against the plain one under qemu (about 10^6 calls)"
-qemu-aarch64 -L /usr/aarch64-linux-gnu build-arm64/vdp-lockstep 0.01
+qemu-aarch64 -L / build-arm64/vdp-lockstep 0.01
 
 echo "== arm64 against native: a menu session, a pick, a 10^6-pass run"
 printf 'run 100\ntype m\ntype k\ntype 3.5\nkey Enter\ntype x\ntype -1.25\nkey Enter\nkey Esc\nrun 200\nkey Esc\n' \
