@@ -337,7 +337,7 @@ try:
 
     # The strip's pause control by touch.
     x, y = browser.evaluate("""(() => { const b = document.getElementById('strip').getBoundingClientRect();
-        return [Math.round(b.left + 444 * b.width / 640), Math.round(b.top + 38 * b.height / 56)]; })()""")
+        return [Math.round(b.left + 444 * b.width / 640), Math.round(b.top + 38 * b.height / document.getElementById('strip').height)]; })()""")
     browser.tap(x, y)
     time.sleep(0.5)
     paused0 = browser.evaluate("Module._vdp_polls()")
