@@ -500,6 +500,9 @@ TEST(VdpScriptCommand, AFileIsReplacedWholeOrNotAtAll) {
 }
 
 TEST(VdpScriptCommand, AFatalSignalDuringTheRunLeavesTheOldFiles) {
+#ifdef VDP_EMULATED
+  GTEST_SKIP() << "the program is started by its path, which the host cannot run";
+#endif
   const auto dir = TempFile("signal");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directory(dir);
