@@ -19,14 +19,6 @@ constexpr const char* kPromptK = "Введите новое значение k :
 // after Enter, with the value stored in K.
 RunResult EnterK(const std::string& keys) { return RunVdp("run 1\ntype k\ntype k\n" + keys + "\nkey Enter\n"); }
 
-std::string Hex(Real value) {
-  const RealBits bits = BitsOf(value);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016llX", bits.signExponent,
-                static_cast<unsigned long long>(bits.significand));
-  return text;
-}
-
 }  // namespace
 
 TEST(EntryTextToReal, SignsAndShapes) {

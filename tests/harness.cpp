@@ -1,7 +1,9 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +82,31 @@ RunResult RunVdp(const std::string& text, const RunOptions& options) {
   result.pixels.assign(screen.pixels, screen.pixels + ScreenWidth * ScreenHeight);
   result.background = screen.background;
   return result;
+}
+
+Picture ReadPng(const std::string& path) {
+  Picture picture;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return picture;
+  png.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(png));
+  if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) {
+    picture.width = static_cast<int>(png.width);
+    picture.height = static_cast<int>(png.height);
+    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
+      picture.rgb.push_back(std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2]);
+  }
+  png_image_free(&png);
+  return picture;
+}
+
+std::string Hex(Real value) {
+  const RealBits bits = BitsOf(value);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04X:%016llX", bits.signExponent,
+                static_cast<unsigned long long>(bits.significand));
+  return text;
 }
 
 std::filesystem::path TempPath(const std::string& name) {

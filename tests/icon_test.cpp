@@ -12,29 +12,6 @@
 #ifdef VDP_ICON_EXE
 namespace {
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> rgb;
-  std::uint32_t At(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
-};
-
-Picture Read(const std::string& path) {
-  Picture picture;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return picture;
-  png.format = PNG_FORMAT_RGB;
-  std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(png));
-  if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) {
-    picture.width = static_cast<int>(png.width);
-    picture.height = static_cast<int>(png.height);
-    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
-      picture.rgb.push_back(std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2]);
-  }
-  png_image_free(&png);
-  return picture;
-}
-
 // Every pixel of the orbit and of the axes in the 256x256 square at the screen's centre lands
 // on a lit icon pixel: shrinking drops no part of a one-pixel line.
 TEST(Icon, EverySizeKeepsTheOrbitAndTheAxesWhole) {
@@ -42,7 +19,7 @@ TEST(Icon, EverySizeKeepsTheOrbitAndTheAxesWhole) {
   const std::string screenPath = (dir / "vdp-test-icon-screen.png").string();
   const CommandResult drawn = RunCommand(std::string(VDP_SCRIPT_EXE) + " --png " + screenPath + " " + VDP_ICON_SCRIPT);
   ASSERT_EQ(drawn.status, 0) << drawn.err;
-  const Picture screen = Read(screenPath);
+  const Picture screen = ReadPng(screenPath);
   ASSERT_EQ(screen.width, 640);
   const int left = 320 - 128, top = 240 - 128;
   for (const int size : {48, 128, 256}) {
@@ -51,7 +28,7 @@ TEST(Icon, EverySizeKeepsTheOrbitAndTheAxesWhole) {
     const CommandResult made =
         RunCommand(std::string(VDP_ICON_EXE) + " " + screenPath + " 256 " + std::to_string(size) + " " + iconPath);
     ASSERT_EQ(made.status, 0) << made.err;
-    const Picture icon = Read(iconPath);
+    const Picture icon = ReadPng(iconPath);
     ASSERT_EQ(icon.width, size);
     ASSERT_EQ(icon.height, size);
     int lit = 0, missed = 0;

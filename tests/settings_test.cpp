@@ -14,14 +14,6 @@
 
 namespace {
 
-std::string Hex(Real value) {
-  const RealBits bits = BitsOf(value);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016llX", bits.signExponent,
-                static_cast<unsigned long long>(bits.significand));
-  return text;
-}
-
 // A script line that queues these key codes.
 std::string KeyLine(const std::string& codes) {
   std::string line = "key";

@@ -267,29 +267,6 @@ TEST(Views, PlaneDrawsTheCycleOrSaysWhyThereIsNone) {
 
 // --- vdp-script's composed picture ------------------------------------------------------------
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> rgb;
-  std::uint32_t At(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
-};
-
-Picture ReadPng(const std::string& path) {
-  Picture picture;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return picture;
-  png.format = PNG_FORMAT_RGB;
-  std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(png));
-  if (png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) {
-    picture.width = static_cast<int>(png.width);
-    picture.height = static_cast<int>(png.height);
-    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
-      picture.rgb.push_back(std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2]);
-  }
-  png_image_free(&png);
-  return picture;
-}
-
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -297,9 +274,7 @@ std::string Slurp(const std::string& path) {
   return text.str();
 }
 
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("vdp-views-" + std::to_string(getpid()) + "-" + name)).string();
-}
+std::string TempName(const std::string& name) { return TempPath(name).string(); }
 
 // K and the y scale set in the menu (from the defaults 2 and 45), then the steps run.
 std::string ScriptFor(double K, int steps, int Sy = 45) {
@@ -363,7 +338,7 @@ TEST(Views, ComposedCycleMatchesTheReferenceAndTheSettledOrbit) {
   const std::uint32_t cycleColor = views::ColorRgb(views::kCycleLine);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.K);
-    const std::string picturePath = TempPath("cycle.png"), tracePath = TempPath("trace.txt");
+    const std::string picturePath = TempName("cycle.png"), tracePath = TempName("trace.txt");
     const CommandResult run =
         RunCommand(ScriptFor(c.K, c.steps, c.Sy) + " | " VDP_SCRIPT_EXE " --views cycle --views-png " + picturePath +
                    " --trace " + tracePath);
@@ -423,8 +398,8 @@ TEST(Views, ComposedCycleMatchesTheReferenceAndTheSettledOrbit) {
 // strip and (with the time panel) the panel, and the same script gives the same picture.
 TEST(Views, ScreenPngIsTheSameWithEveryViewOnAndOff) {
   const std::string script = ScriptFor(2, 30'000) + " | " VDP_SCRIPT_EXE;
-  const std::string bare = TempPath("bare.png"), screen = TempPath("screen.png"), composed = TempPath("composed.png"),
-                    again = TempPath("again.png"), plain = TempPath("plain.png");
+  const std::string bare = TempName("bare.png"), screen = TempName("screen.png"), composed = TempName("composed.png"),
+                    again = TempName("again.png"), plain = TempName("plain.png");
   ASSERT_EQ(RunCommand(script + " --png " + bare).status, 0);
   ASSERT_EQ(RunCommand(script + " --views all --views-png " + composed + " --png " + screen).status, 0);
   ASSERT_EQ(RunCommand(script + " --views all --views-png " + again).status, 0);
