@@ -30,8 +30,7 @@ constexpr const char* kHelp =
 int UsageError(const char* message, const char* arg) {
   // The argument shown escaped: an argument is outside input, and a control character in it
   // must not reach the user's terminal.
-  std::fprintf(stderr, "vdp: %s '%s'\nTry 'vdp --help' for more information.\n", message,
-               utf8::Printable(arg).c_str());
+  std::fprintf(stderr, "vdp: %s '%s'\nTry 'vdp --help' for more information.\n", message, utf8::Printable(arg).c_str());
   return 2;
 }
 

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "model/observer.h"
 #include "display/axes.h"
 #include "display/panel.h"
 #include "display/screen_map.h"
@@ -11,6 +10,7 @@
 #include "interaction/mouse_pick.h"
 #include "interaction/quit.h"
 #include "model/integrator.h"
+#include "model/observer.h"
 #include "model/state.h"
 #include "platform/platform.h"
 

@@ -36,9 +36,9 @@ void BareRun(void (*step)(), Real K) {
 std::vector<script::Line> PlotScript(const Parameter& p) {
   std::vector<script::Line> lines;
   script::ParseError error;
-  script::Parse(std::string("type k\ntype k\ntype ") + p.typed + "\nkey Enter\nkey Esc\nrun " +
-                    std::to_string(kPasses - 1),
-                lines, error);
+  script::Parse(
+      std::string("type k\ntype k\ntype ") + p.typed + "\nkey Enter\nkey Esc\nrun " + std::to_string(kPasses - 1),
+      lines, error);
   return lines;
 }
 

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 
-#include "model/observer.h"
 #include "app/program.h"
 #include "instruments/cycles.h"
+#include "instruments/strip_host.h"
 #include "model/integrator.h"
+#include "model/observer.h"
 #include "model/state.h"
 #include "platform/script/script.h"
-#include "instruments/strip_host.h"
 #include "views/views.h"
 
 namespace {
@@ -20,7 +20,9 @@ namespace {
 constexpr std::uint64_t kPasses = 1'000'000;
 double bareRate = 0, loopRate = 0, instrumentsRate = 0, hostRate = 0, viewsRate = 0;
 
-double Milliseconds() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double Milliseconds() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void BareRun() {
   SetDefaults();
@@ -112,12 +114,14 @@ int main(int argc, char** argv) {
     std::printf("\nin alternating rounds of %llu steps each:\n", static_cast<unsigned long long>(kPasses));
     std::printf("bare IntegrateStep: %.0f calls/s\nvdp-script main loop: %.0f passes/s\nratio: %.3f\n", bareRate,
                 loopRate, loopRate / bareRate);
-    std::printf("with the cycle instruments: %.0f passes/s\nratio: %.3f\n", instrumentsRate, instrumentsRate / bareRate);
+    std::printf("with the cycle instruments: %.0f passes/s\nratio: %.3f\n", instrumentsRate,
+                instrumentsRate / bareRate);
     std::printf("with the strip host, no view shown: %.0f passes/s\nto the main loop alone: %.3f\n", hostRate,
                 hostRate / loopRate);
-    std::printf("with the strip host, every view shown: %.0f passes/s\nto the host with none: %.3f\n"
-                "to the main loop alone: %.3f\n",
-                viewsRate, viewsRate / hostRate, viewsRate / loopRate);
+    std::printf(
+        "with the strip host, every view shown: %.0f passes/s\nto the host with none: %.3f\n"
+        "to the main loop alone: %.3f\n",
+        viewsRate, viewsRate / hostRate, viewsRate / loopRate);
   }
   benchmark::Shutdown();
   return 0;

@@ -1,6 +1,7 @@
 // vdp's main loop in its window against the bare integrator, over the same trajectory: the
 // start-up state and the same number of accepted steps, for K = 2, K = 5 and K = 0.1 (not a
-// double), and the window's loop with every view shown against it with none. Needs a display (a desktop, or xvfb-run -a vdp-window-bench). Prints the ratios.
+// double), and the window's loop with every view shown against it with none. Needs a display (a desktop, or xvfb-run -a
+// vdp-window-bench). Prints the ratios.
 //
 //   vdp-window-bench [PASSES] [ROUNDS]      defaults: 10000000 passes, 5 rounds
 #define SDL_MAIN_HANDLED

@@ -29,7 +29,8 @@ inline bool PixelOf(std::int64_t productX, std::int64_t productY, int& column, i
   if (!Fits(productX, nx) || !Fits(productY, ny)) return false;
   const long long c = static_cast<long long>(nx) + kOriginColumn;
   const long long r = kOriginRow - static_cast<long long>(ny);
-  if (static_cast<unsigned long long>(c) >= ScreenWidth || static_cast<unsigned long long>(r) >= ScreenHeight) return false;
+  if (static_cast<unsigned long long>(c) >= ScreenWidth || static_cast<unsigned long long>(r) >= ScreenHeight)
+    return false;
   column = static_cast<int>(c);
   row = static_cast<int>(r);
   return true;

@@ -3,6 +3,8 @@
 // Step compared bit for bit after every call. Step is kept finite and nonzero, as the program
 // keeps it; everything else may be anything, invalid encodings included. Built with the x87
 // Real it takes the x87 fast step, with the software Real the soft one.
+#include "model/fast_step.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <limits>
 
-#include "model/fast_step.h"
 #include "model/integrator.h"
 #include "model/soft_fast_step.h"
 #include "model/state.h"

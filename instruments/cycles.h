@@ -90,7 +90,7 @@ class CycleInstruments final : public Observer {
   RealBits x_{}, y_{};   // the point before the step
   bool rising_ = false;  // y grew in that step
   bool round_ = false;   // the orbit has been at x < 0 since the last crossing (or none yet)
-  Cycle open_{};        // the cycle being drawn, since the last crossing
+  Cycle open_{};         // the cycle being drawn, since the last crossing
   Crossing last_{};
 };
 

@@ -1,8 +1,8 @@
 #include "instruments/reference_solver.h"
 
-#include <boost/numeric/odeint.hpp>
 #include <algorithm>
 #include <array>
+#include <boost/numeric/odeint.hpp>
 #include <cmath>
 
 namespace instruments {
@@ -110,8 +110,8 @@ struct Gap {
 // Appends points of the accepted step from (ta, a) to (tb, b), up to tEnd, from the stepper's
 // dense output, keeping one wherever the last kept is a gap or more away: consecutive points
 // end up at most a little over a gap apart.
-void Sample(odeint::rosenbrock4<double>& stepper, const Vector& a, double ta, const Vector& b, double tb,
-            double tEnd, const Gap& gap, std::vector<CyclePoint>& points) {
+void Sample(odeint::rosenbrock4<double>& stepper, const Vector& a, double ta, const Vector& b, double tb, double tEnd,
+            const Gap& gap, std::vector<CyclePoint>& points) {
   Vector v(a.size());
   stepper.calc_state(tEnd, v, a, ta, b, tb);
   const double chord = std::sqrt(gap.Units2(points.back().x, points.back().y, v[0], v[1]));

@@ -18,14 +18,14 @@ namespace strip {
 namespace {
 
 constexpr std::uint8_t kBackground = 0;
-constexpr std::uint8_t kRule = 8;       // dark grey
-constexpr std::uint8_t kText = 7;       // light grey
-constexpr std::uint8_t kValue = 15;     // white
-constexpr std::uint8_t kTrue = 10;      // light green
-constexpr std::uint8_t kHelp = 3;       // cyan
-constexpr std::uint8_t kButton = 1;     // blue
-constexpr std::uint8_t kPicking = 14;   // yellow
-constexpr char kDot = '\xFA';           // the middle dot of code page 866
+constexpr std::uint8_t kRule = 8;      // dark grey
+constexpr std::uint8_t kText = 7;      // light grey
+constexpr std::uint8_t kValue = 15;    // white
+constexpr std::uint8_t kTrue = 10;     // light green
+constexpr std::uint8_t kHelp = 3;      // cyan
+constexpr std::uint8_t kButton = 1;    // blue
+constexpr std::uint8_t kPicking = 14;  // yellow
+constexpr char kDot = '\xFA';          // the middle dot of code page 866
 
 constexpr int LineTop(int line) { return 4 + 10 * line; }
 
@@ -114,9 +114,10 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   std::string line = "t " + Number(static_cast<double>(live.Time())) + "  cycles " + std::to_string(live.Cycles());
   if (overdue) {
     const instruments::Cycle& open = live.Open();
-    line += "  not gone round since t " + Format("%.6g", since) + " x " + Format("%.3g", static_cast<double>(open.xMin)) +
-            ".." + Format("%.3g", static_cast<double>(open.xMax)) + " y " + Format("%.3g", static_cast<double>(open.yMin)) +
-            ".." + Format("%.3g", static_cast<double>(open.yMax));
+    line += "  not gone round since t " + Format("%.6g", since) + " x " +
+            Format("%.3g", static_cast<double>(open.xMin)) + ".." + Format("%.3g", static_cast<double>(open.xMax)) +
+            " y " + Format("%.3g", static_cast<double>(open.yMin)) + ".." +
+            Format("%.3g", static_cast<double>(open.yMax));
   } else if (complete) {
     line += "  T " + Number(static_cast<double>(cycle.period)) + "  A " + Number(static_cast<double>(cycle.amplitude)) +
             "  y " + Format("%.5g", static_cast<double>(cycle.yMin)) + " .. " +
@@ -135,7 +136,8 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   } else {
     line += "T " + Format("%.10g", reference->period) + "  A " + Format("%.10g", reference->amplitude);
     if (complete && !overdue && live.K() == K) {
-      line += "  off by " + Format("%+.1e", (static_cast<double>(cycle.period) - reference->period) / reference->period);
+      line +=
+          "  off by " + Format("%+.1e", (static_cast<double>(cycle.period) - reference->period) / reference->period);
     }
   }
   Text(pixels, 0, 1, line, kTrue);
@@ -184,9 +186,10 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
     Text(pixels, 0, kHelpLine, note, kValue);
   } else {
     const std::string dot = std::string(" ") + kDot + " ";
-    Text(pixels, 0, kHelpLine,
-         "any key: menu" + dot + "K X Y S Z E W in menu" + dot + "C clear" + dot + "Esc quit" + dot + "click: new start",
-         kHelp);
+    Text(
+        pixels, 0, kHelpLine,
+        "any key: menu" + dot + "K X Y S Z E W in menu" + dot + "C clear" + dot + "Esc quit" + dot + "click: new start",
+        kHelp);
   }
 
   Text(pixels, 0, kViewsLine, "views", kText);

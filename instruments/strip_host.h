@@ -9,8 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "instruments/cycles.h"

@@ -84,7 +84,6 @@
 
 namespace trial {
 
-
 // Value and bound lanes: {v, |v|-formula}; a Quad holds two such pairs, the trial's
 // half-steps A and B side by side (they share every operation but their inputs).
 typedef double Pair __attribute__((vector_size(16)));
@@ -275,9 +274,9 @@ static_assert(CountsY::r == 36 && CountsY::c == 51, "rounding counts of the y tr
 
 constexpr double kU80 = 1.0 / 18446744073709551616.0;  // 2^-64
 constexpr double kU53 = 1.0 / 9007199254740992.0;      // 2^-53
-constexpr double kSlack = 1.0 + 1.0 / 1048576.0;        // 1 + 2^-20
-constexpr double kUp = 1.0 + 1.0 / 1099511627776.0;     // 1 + 2^-40
-constexpr double kDown = 1.0 - 1.0 / 1099511627776.0;   // 1 - 2^-40
+constexpr double kSlack = 1.0 + 1.0 / 1048576.0;       // 1 + 2^-20
+constexpr double kUp = 1.0 + 1.0 / 1099511627776.0;    // 1 + 2^-40
+constexpr double kDown = 1.0 - 1.0 / 1099511627776.0;  // 1 - 2^-40
 // G, plus 4 u53 so that Ed - B and Ed + B need no further allowance for their own rounding.
 constexpr double kGX = (CountsX::r * kU80 + CountsX::c * kU53) * kSlack + 4 * kU53;
 constexpr double kGY = (CountsY::r * kU80 + CountsY::c * kU53) * kSlack + 4 * kU53;
@@ -311,8 +310,7 @@ enum : unsigned { kHalve = 1, kPass = 2, kDouble = 4, kHold = 8 };
 // One trial in double at step hd (at least 2^-E), without branches, so that it interleaves with
 // the x87 code. A step without flags asks for kFloored: Ah at least kBoundFloor or 0.
 template <bool kFloored = false, int E = kMinExponent, class XValue, class YValue, class KValue>
-__attribute__((always_inline)) inline unsigned Judge(XValue x, YValue y, KValue k, double hd, Pair epsHi,
-                                                     Pair epsLo) {
+__attribute__((always_inline)) inline unsigned Judge(XValue x, YValue y, KValue k, double hd, Pair epsHi, Pair epsLo) {
   const Steps<Pair, E> hs = StepsOf<E>(In<E>(hd));
   const Steps<Quad, E> hs4 = Widen(hs);
   const Pair vx = TrialX(x, y, hs, hs4).p;
@@ -332,10 +330,9 @@ __attribute__((always_inline)) inline unsigned Judge(XValue x, YValue y, KValue 
   // The value is read after every double operation of the trial (see FastBody in
   // model/fast_step.cpp).
   const unsigned ok = static_cast<unsigned>(bounded[0] & bounded[1]) & 1;
-  const unsigned bits = (static_cast<unsigned>(halve[0] | halve[1]) & kHalve) |
-                        (static_cast<unsigned>(pass[0] & pass[1]) & kPass) |
-                        (static_cast<unsigned>(grow[0] | grow[1]) & kDouble) |
-                        (static_cast<unsigned>(hold[0] & hold[1]) & kHold);
+  const unsigned bits =
+      (static_cast<unsigned>(halve[0] | halve[1]) & kHalve) | (static_cast<unsigned>(pass[0] & pass[1]) & kPass) |
+      (static_cast<unsigned>(grow[0] | grow[1]) & kDouble) | (static_cast<unsigned>(hold[0] & hold[1]) & kHold);
   return ok ? bits : 0;
 }
 

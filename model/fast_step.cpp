@@ -15,9 +15,9 @@
 
 #ifdef VDP_FAST_STEP
 
-#include <cstdint>
-
 #include <emmintrin.h>
+
+#include <cstdint>
 
 #include "model/bounded_trial.h"
 #include "model/integrator.h"
@@ -48,8 +48,8 @@ constexpr std::uint32_t kRoundingControl = 0x6000;
 struct Parameters {
   __m128i bytes[4];  // K, EpsilonX, EpsilonY, Step: their 10 bytes, the padding cleared
   double K, EpsilonX, EpsilonY, Step;
-  bool usable;      // every guard holds
-  bool kExact;      // K is the double K
+  bool usable;       // every guard holds
+  bool kExact;       // K is the double K
   bool kPowerOfTwo;  // K = ±2^k
 };
 Parameters parameters{{}, 0, 0, 0, 0, false, true, false};

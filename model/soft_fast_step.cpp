@@ -43,8 +43,8 @@ constexpr int kExponentTolerance = kMinExponent;
 
 using InputXY = InputOf<kExponentXY>;
 using InputK = InputOf<kExponentK>;
-using CountsSoftX = Counts<decltype(TrialX(InputXY{}, InputXY{}, Steps<Pair, kExponentStep>{},
-                                           Steps<Quad, kExponentStep>{}))>;
+using CountsSoftX =
+    Counts<decltype(TrialX(InputXY{}, InputXY{}, Steps<Pair, kExponentStep>{}, Steps<Quad, kExponentStep>{}))>;
 using CountsSoftY = Counts<decltype(TrialY(InputXY{}, InputXY{}, Steps<Pair, kExponentStep>{},
                                            Steps<Quad, kExponentStep>{}, InputK{}))>;
 static_assert(CountsSoftX::m >= kDoubleSubnormalQuantum, "a double product of the x trial could underflow");
@@ -99,11 +99,10 @@ const Real kLowestStep = RealFromBits(kBias - kExponentStep, std::uint64_t{1} <<
 SoftFastStepCounts& SoftFastStepStats() { return counts; }
 
 void SoftFastIntegrateStep() {
-  const unsigned guards = ZeroOrInWindowOf<kExponentXY>(state.X) & ZeroOrInWindowOf<kExponentXY>(state.Y) &
-                          ZeroOrInWindowOf<kExponentK>(state.K) &
-                          PositiveInWindowOf<kExponentTolerance>(state.EpsilonX) &
-                          PositiveInWindowOf<kExponentTolerance>(state.EpsilonY) &
-                          PositiveInWindowOf<kExponentStep>(state.Step);
+  const unsigned guards =
+      ZeroOrInWindowOf<kExponentXY>(state.X) & ZeroOrInWindowOf<kExponentXY>(state.Y) &
+      ZeroOrInWindowOf<kExponentK>(state.K) & PositiveInWindowOf<kExponentTolerance>(state.EpsilonX) &
+      PositiveInWindowOf<kExponentTolerance>(state.EpsilonY) & PositiveInWindowOf<kExponentStep>(state.Step);
   if (!guards) {
     ++counts.guarded;
     return PlainIntegrateStep();
@@ -122,11 +121,11 @@ void SoftFastIntegrateStep() {
   };
   Real h = state.Step;
   while (!(d & kPass)) [[unlikely]] {
-    if (!(d & kHalve) || !(h / 2 >= kLowestStep)) return fallBack();
-    h = h / 2;
-    hd = hd / 2;
-    d = judge();
-  }
+      if (!(d & kHalve) || !(h / 2 >= kLowestStep)) return fallBack();
+      h = h / 2;
+      hd = hd / 2;
+      d = judge();
+    }
   if ((d & kHalve) || !(d & (kDouble | kHold))) [[unlikely]]
     return fallBack();
   ++counts.fast;

@@ -38,6 +38,8 @@ const float kHalf = 0.5f, kOne = 1.0f, kTwo = 2.0f, kFour = 4.0f, kSix = 6.0f;
 // k3 = RhsY(x + h, (Y − k1) + 2·k2)·h; Y + ((4·k2 + k1) + k3)/6, with
 // RhsY(a, b) = ((K·b)·(1 − a·a)) − a.
 //
+// The listings keep their own layout: each line its formula and stack in a column of their own.
+// clang-format off
 // The x step, the same in both listings: it stores X and Y as doubles into xd and yd as it
 // loads them, and leaves [x h/2 Y h] on the stack.
 #define X87_STEP_X \
@@ -178,7 +180,9 @@ const float kHalf = 0.5f, kOne = 1.0f, kTwo = 2.0f, kFour = 4.0f, kSix = 6.0f;
       "faddp %%st, %%st(1)\n\t" /* Y + ((4·k2 + k1) + k3)/6  [ny] */ \
       "fstpt %[outY]\n\t"       /* [] */
 
-#define X87_FULL_STEP_OPERANDS(K_NAME, K)                                                                \
+// clang-format on
+
+#define X87_FULL_STEP_OPERANDS(K_NAME, K)                                                      \
   : [outX] "=m"(outX), [outY] "=m"(outY), [xd] "=m"(converted.x), [yd] "=m"(converted.y)               \
   : [X] "m"(X), [Y] "m"(Y), [h] "m"(h), [K_NAME] "m"(K), [kHalf] "m"(kHalf), [kOne] "m"(kOne),           \
     [kTwo] "m"(kTwo), [kFour] "m"(kFour), [kSix] "m"(kSix)                                               \
@@ -191,7 +195,7 @@ namespace x87 {
 // KValue is K as a Real, or as the double that holds it exactly.
 template <class KValue>
 __attribute__((always_inline)) inline void FullStep(const Real& X, const Real& Y, const Real& h, const KValue& K,
-                                                   Real& outX, Real& outY, Doubles& converted) {
+                                                    Real& outX, Real& outY, Doubles& converted) {
   if constexpr (sizeof(KValue) == sizeof(double))
     __asm__ volatile(X87_FULL_STEP("fldl") X87_FULL_STEP_OPERANDS(K, K));
   else
@@ -200,8 +204,8 @@ __attribute__((always_inline)) inline void FullStep(const Real& X, const Real& Y
 
 // The same for K = ±2^k, given as the double Kd.
 __attribute__((always_inline)) inline void FullStepPowerOfTwoK(const Real& X, const Real& Y, const Real& h,
-                                                              const double& Kd, Real& outX, Real& outY,
-                                                              Doubles& converted) {
+                                                               const double& Kd, Real& outX, Real& outY,
+                                                               Doubles& converted) {
   __asm__ volatile(X87_FULL_STEP_POWER_OF_TWO_K X87_FULL_STEP_OPERANDS(Kd, Kd));
 }
 

@@ -10,7 +10,7 @@ bool active = false;
 
 namespace {
 
-constexpr std::int64_t kGather = 1'000'000;  // ns: shorter waits are left to later steps
+constexpr std::int64_t kGather = 1'000'000;   // ns: shorter waits are left to later steps
 constexpr std::int64_t kSlack = 100'000'000;  // ns behind the schedule after which it restarts
 constexpr double kMaxRate = 1e9;
 constexpr double kMinRate = 1;
@@ -26,7 +26,6 @@ void Update() {
   active = paused || rate > 0;
   fresh = true;
 }
-
 
 }  // namespace
 

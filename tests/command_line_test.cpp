@@ -70,10 +70,14 @@ TEST(CommandLine, VdpSpeedTakesADecimalNumberOnly) {
   const std::string exe = VDP_EXE;
   const std::string refused = "vdp: --speed takes a number of steps per second";
   const Row rows[] = {
-      {exe + " --speed ' 5'", 2, "", refused},   {exe + " --speed '5 '", 2, "", refused},
-      {exe + " --speed 0x10", 2, "", refused},   {exe + " --speed +5", 2, "", refused},
-      {exe + " --speed inf", 2, "", refused},    {exe + " --speed 1e", 2, "", refused},
-      {exe + " --speed .", 2, "", refused},      {exe + " --speed 1e10", 2, "", refused},
+      {exe + " --speed ' 5'", 2, "", refused},
+      {exe + " --speed '5 '", 2, "", refused},
+      {exe + " --speed 0x10", 2, "", refused},
+      {exe + " --speed +5", 2, "", refused},
+      {exe + " --speed inf", 2, "", refused},
+      {exe + " --speed 1e", 2, "", refused},
+      {exe + " --speed .", 2, "", refused},
+      {exe + " --speed 1e10", 2, "", refused},
       {exe + " --speed 2.5e3 --help", 0, "Usage: vdp", ""},
   };
   for (const Row& row : rows) Check(row);

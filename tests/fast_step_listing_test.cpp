@@ -218,8 +218,9 @@ class Machine {
 
 // The operands of a listing: the Reals X, Y, h, K and the float constants.
 std::map<std::string, Sym> Operands(const std::string& kName, const Sym& K) {
-  return {{"X", Sym::Leaf("X")}, {"Y", Sym::Leaf("Y")}, {"h", Sym::Leaf("h")}, {kName, K},
-          {"kHalf", Sym(1) / Sym(2)}, {"kOne", Sym(1)}, {"kTwo", Sym(2)}, {"kFour", Sym(4)}, {"kSix", Sym(6)}};
+  return {
+      {"X", Sym::Leaf("X")}, {"Y", Sym::Leaf("Y")}, {"h", Sym::Leaf("h")}, {kName, K},      {"kHalf", Sym(1) / Sym(2)},
+      {"kOne", Sym(1)},      {"kTwo", Sym(2)},      {"kFour", Sym(4)},     {"kSix", Sym(6)}};
 }
 
 void ExpectPlainStep(const char* listing, const std::string& kName, const Sym& K) {

@@ -71,9 +71,8 @@ RunResult RunVdp(const std::string& text, const RunOptions& options) {
   }
   recording = &result.trace;
   AttachTrace(&kRecord);
-  const script::Outcome outcome =
-      script::Run(lines, {options.freeMemory, options.graphicsError}, RunProgram,
-                  [&result](const std::string& line) { result.log.push_back(line); });
+  const script::Outcome outcome = script::Run(lines, {options.freeMemory, options.graphicsError}, RunProgram,
+                                              [&result](const std::string& line) { result.log.push_back(line); });
   AttachTrace(nullptr);
   recording = nullptr;
   result.exitCode = outcome.exitCode;

@@ -1,28 +1,28 @@
 // The cycle instruments: the section crossing, the cycles of the plotted orbit, the true cycle
 // and vdp-script's --cycles file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <numbers>
-#include <sstream>
-#include <sys/resource.h>
-#include <set>
-#include <iterator>
-#include <thread>
-#include <chrono>
 #include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
 
-#include "model/observer.h"
 #include "harness.h"
 #include "instruments/cycles.h"
 #include "instruments/cycles_csv.h"
 #include "instruments/reference_cycle.h"
 #include "instruments/strip.h"
+#include "model/observer.h"
 #include "model/state.h"
 #include "platform/font.h"
 
@@ -194,9 +194,9 @@ TEST(ReferenceCycle, TheSameDoublesOnEveryBuild) {
   struct Row {
     double K, period, amplitude;
   };
-  for (const Row& row : {Row{0.5, 0x1.985cfe09bfc0ap+2, 0x1.00518645f3db4p+1},
-                         Row{5, 0x1.739764c4eec97p+3, 0x1.02c0c6b281576p+1},
-                         Row{100, 0x1.45ac94950c0b6p+7, 0x1.002b35e643caap+1}}) {
+  for (const Row& row :
+       {Row{0.5, 0x1.985cfe09bfc0ap+2, 0x1.00518645f3db4p+1}, Row{5, 0x1.739764c4eec97p+3, 0x1.02c0c6b281576p+1},
+        Row{100, 0x1.45ac94950c0b6p+7, 0x1.002b35e643caap+1}}) {
     const auto cycle = instruments::ReferenceCycleFor(row.K);
     EXPECT_EQ(cycle.period, row.period) << row.K;
     EXPECT_EQ(cycle.amplitude, row.amplitude) << row.K;
@@ -322,7 +322,8 @@ TEST(VdpScriptCycles, OneLinePerCrossingWithTheTrueCycleBeside) {
   const auto csv = TempPath("c.csv");
   // K = 5, a new orbit from a pick, then K = -1 (no attracting cycle).
   const CommandResult result = RunCommand(
-      "printf 'run 1\\ntype kk5\\nkey Enter\\nkey Esc\\nrun 150000\\nmouse 1 5 5\\nmouse 0 5 5\\nmouse 1 400 200\\nmouse 0 400 200\\nrun 150000\\n"
+      "printf 'run 1\\ntype kk5\\nkey Enter\\nkey Esc\\nrun 150000\\nmouse 1 5 5\\nmouse 0 5 5\\nmouse 1 400 "
+      "200\\nmouse 0 400 200\\nrun 150000\\n"
       "type kk-1\\nkey Enter\\nkey Esc\\nrun 3000\\n' | " VDP_SCRIPT_EXE " --cycles " +
       csv.string());
   ASSERT_EQ(result.status, 0) << result.err;
@@ -331,7 +332,8 @@ TEST(VdpScriptCycles, OneLinePerCrossingWithTheTrueCycleBeside) {
   EXPECT_EQ(rows[0].size(), 13u);
   std::string header;
   for (const auto& f : rows[0]) header += f + ",";
-  EXPECT_EQ(header, "orbit,K,EpsilonX,EpsilonY,cycle,t,x,period,y_min,y_max,steps,reference_period,reference_amplitude,");
+  EXPECT_EQ(header,
+            "orbit,K,EpsilonX,EpsilonY,cycle,t,x,period,y_min,y_max,steps,reference_period,reference_amplitude,");
   std::map<std::string, int> cyclesPerOrbit;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const auto& r = rows[i];
@@ -511,7 +513,9 @@ TEST(VdpScriptCycles, TheTrueCycleDoesNotDependOnTheCLibrarysFmaCode) {
       "printf 'type kk0.5\\nkey Enter\\nkey Esc\\nrun 20000\\ntype kk5\\nkey Enter\\nkey Esc\\nrun 20000\\n"
       "type kk50\\nkey Enter\\nkey Esc\\nrun 20000\\n' | ";
   ASSERT_EQ(RunCommand(script + VDP_SCRIPT_EXE " --cycles " + plain.string()).status, 0);
-  ASSERT_EQ(RunCommand(script + "GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA " VDP_SCRIPT_EXE " --cycles " + noFma.string()).status, 0);
+  ASSERT_EQ(
+      RunCommand(script + "GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA " VDP_SCRIPT_EXE " --cycles " + noFma.string()).status,
+      0);
   std::ifstream a(plain), b(noFma);
   const std::string first((std::istreambuf_iterator<char>(a)), {}), second((std::istreambuf_iterator<char>(b)), {});
   std::set<std::string> Ks;

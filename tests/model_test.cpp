@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "model/integrator.h"
@@ -153,4 +153,3 @@ TEST(Real, NearestOfAProductByADoubleIsTheRealOne) {
   const Real nan = std::numeric_limits<Real>::quiet_NaN();
   EXPECT_EQ(NearestInt64OfProduct(nan, 120), NearestInt64(nan));
 }
-

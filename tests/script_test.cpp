@@ -1,6 +1,5 @@
 // vdp-script: the script language, its clock of mouse polls, and the command line.
 #include "platform/script/script.h"
-#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -125,9 +125,11 @@ TEST(ScriptParse, MessagesEscapeControlCharactersAndInvalidBytes) {
       {"tab\there\r", "tab\\x09here\\x0d"},
       {"del\x7f", "del\\x7f"},
       {std::string("nul\0", 4), "nul\\0"},
-      {"a\\x1b", "a\\\\x1b"},           // a backslash is escaped, so no escape can be faked
-      {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},  // a C1 control, well-formed UTF-8
-      {"\xff\xd0", "\\xff\\xd0"},          // bytes that are no UTF-8
+      {"a\\x1b", "a\\\\x1b"},  // a backslash is escaped, so no escape can be faked
+      {"\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b31m"},           // a C1 control, well-formed UTF-8
+      {"\xff\xd0", "\\xff\\xd0"},  // bytes that are no UTF-8
   };
   for (const auto& [text, shown] : rows) EXPECT_EQ(utf8::Printable(text), shown) << shown;
 }
@@ -475,7 +477,8 @@ TEST(VdpScriptCommand, AFileIsReplacedWholeOrNotAtAll) {
       {"(trap '' XFSZ; ulimit -f 8; echo 'run 300000' | " + exe + outputs + ")", 2, "File too large"},
       {"(ulimit -f 8; echo 'run 300000' | " + exe + outputs + ")", 128 + SIGXFSZ, ""},
   };
-  if (!kAddressSanitizer) rows.push_back({flood + "(ulimit -v 400000; " + exe + outputs + ")", 2, "vdp-script: out of memory"});
+  if (!kAddressSanitizer)
+    rows.push_back({flood + "(ulimit -v 400000; " + exe + outputs + ")", 2, "vdp-script: out of memory"});
   for (const Row& row : rows) {
     std::ofstream(d + "/t.txt") << "old trace";
     std::ofstream(d + "/p.png") << "old picture";
@@ -512,8 +515,12 @@ TEST(VdpScriptCommand, AFatalSignalDuringTheRunLeavesTheOldFiles) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     std::ofstream(trace) << "old trace";
     std::ofstream(png) << "old picture";
-    char* const argv[] = {const_cast<char*>(exe.c_str()),   const_cast<char*>("--trace"), const_cast<char*>(trace.c_str()),
-                          const_cast<char*>("--png"),       const_cast<char*>(png.c_str()), const_cast<char*>(script.c_str()),
+    char* const argv[] = {const_cast<char*>(exe.c_str()),
+                          const_cast<char*>("--trace"),
+                          const_cast<char*>(trace.c_str()),
+                          const_cast<char*>("--png"),
+                          const_cast<char*>(png.c_str()),
+                          const_cast<char*>(script.c_str()),
                           nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);

@@ -155,7 +155,7 @@ const Trajectory kTrajectories[] = {
     {"tolerances 1e-12 and 1e-2", 3, 1e-12L, 1e-2L, 1, -1, 5e-14L, 3e6},
     {"tolerance 0", 2, 0, 0, 1, 1, 5e-14L, 300},
     {"tolerance negative", 2, -1e-3L, -1e-3L, 1, 1, 5e-14L, 300},
-    {"huge tolerance, Step to overflow", 2, kHuge * kHuge, kHuge * kHuge, 0, 0, 5e-14L, 20000},
+    {"huge tolerance, Step to overflow", 2, kHuge* kHuge, kHuge* kHuge, 0, 0, 5e-14L, 20000},
     {"subnormal Step", 2, 0.0005L, 0.0005L, 0, 0, 1e-4940L, 2e5},
     {"tiny point", 2, 1e-20L, 1e-20L, kTiny, -kTiny, 5e-14L, 2e5},
     {"point beyond double", 2, 0.0005L, 0.0005L, 1e-4000L, 1e-4000L, 5e-14L, 2e5},
@@ -253,12 +253,20 @@ void RunEdges(const Trajectory& t, double scale) {
     // bound-widths away (the double trial just decides): for the halving and the doubling test.
     auto around = [](Real e, Real out[14]) {
       const Real e16 = 16 * e;
-      const Real list[14] = {Below(e),                  e,          Above(e),
-                             e * (1 - 0x1p-32L),        e * (1 + 0x1p-24L),
-                             e * (1 - 0x1p-16L),        e * (1 + 0x1p-8L),
-                             Below(e16),                e16,        Above(e16),
-                             e16 * (1 + 0x1p-32L),      e16 * (1 - 0x1p-24L),
-                             e16 * (1 + 0x1p-16L),      e16 * (1 - 0x1p-8L)};
+      const Real list[14] = {Below(e),
+                             e,
+                             Above(e),
+                             e * (1 - 0x1p-32L),
+                             e * (1 + 0x1p-24L),
+                             e * (1 - 0x1p-16L),
+                             e * (1 + 0x1p-8L),
+                             Below(e16),
+                             e16,
+                             Above(e16),
+                             e16 * (1 + 0x1p-32L),
+                             e16 * (1 - 0x1p-24L),
+                             e16 * (1 + 0x1p-16L),
+                             e16 * (1 - 0x1p-8L)};
       std::memcpy(out, list, sizeof list);
     };
     Real xs[14], ys[14];
@@ -295,7 +303,8 @@ int main(int argc, char** argv) {
   std::printf("the fast step's builds compared:");
   for (const Build& build : kBuilds)
     if (Available(build)) std::printf(" %s", build.name);
-  std::printf("\nall %" PRIu64 " calls identical; fast step: %llu decided in double, %llu guarded, %llu too close, "
+  std::printf("\nall %" PRIu64
+              " calls identical; fast step: %llu decided in double, %llu guarded, %llu too close, "
               "%llu %s\n",
               totalCalls, c.fast, c.guarded, c.uncertain, Last(c), kLastCount);
   return 0;

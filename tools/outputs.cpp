@@ -36,8 +36,8 @@ std::optional<int> Descriptor(const std::string& path) {
   if (path == "/dev/stdin") return 0;
   std::string_view rest = path;
   const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
-  for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
-                                        std::string_view(own)}) {
+  for (const std::string_view prefix :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"), std::string_view(own)}) {
     if (rest.substr(0, prefix.size()) != prefix) continue;
     rest.remove_prefix(prefix.size());
     if (rest.empty() || rest.size() > 9 || rest.find_first_not_of("0123456789") != std::string_view::npos) break;
@@ -262,7 +262,7 @@ bool Set::Open(const std::optional<struct stat>& input, std::string& message) {
     if (!stream(file, fd2)) return refuse(file, errno);
   }
 
-  struct stat standard[2] {};
+  struct stat standard[2]{};
   const bool standardOpen[2] = {!closed_[1] && fstat(1, &standard[0]) == 0, !closed_[2] && fstat(2, &standard[1]) == 0};
   auto same = [](const File& a, const File& b) {
     if (a.fresh_ != b.fresh_) return false;

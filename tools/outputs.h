@@ -30,7 +30,8 @@ enum class Mode {
 
 class File {
  public:
-  File(std::string option, std::string path, Mode mode) : option_(std::move(option)), path_(std::move(path)), mode_(mode) {}
+  File(std::string option, std::string path, Mode mode)
+      : option_(std::move(option)), path_(std::move(path)), mode_(mode) {}
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 

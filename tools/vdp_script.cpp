@@ -9,14 +9,14 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
-#include <new>
 
-#include "model/observer.h"
 #include "app/program.h"
 #include "app/trace.h"
 #include "instruments/cycles_csv.h"
+#include "model/observer.h"
 #include "platform/platform.h"
 #include "platform/png.h"
 #include "platform/script/script.h"

@@ -65,8 +65,11 @@ bool Number(std::string_view word, std::uint64_t low, std::uint64_t high, const 
 const std::map<std::string_view, std::string>& KeyNames() {
   static const std::map<std::string_view, std::string> names = [] {
     std::map<std::string_view, std::string> m = {
-        {"Esc", std::string(1, kEsc)},   {"Enter", std::string(1, kEnter)}, {"Backspace", std::string(1, kBackspace)},
-        {"Tab", std::string(1, kTab)}, {"Space", " "},
+        {"Esc", std::string(1, kEsc)},
+        {"Enter", std::string(1, kEnter)},
+        {"Backspace", std::string(1, kBackspace)},
+        {"Tab", std::string(1, kTab)},
+        {"Space", " "},
     };
     static const char* const function[12] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
     for (int i = 0; i < 12; ++i) {
@@ -188,7 +191,6 @@ bool ParseLine(std::string_view text, Line& line, std::vector<std::string_view>&
 }
 
 }  // namespace
-
 
 Reader::Reader(Read read, std::size_t chunk) : read_(std::move(read)), buffer_(chunk == 0 ? 1 : chunk) {}
 

@@ -15,8 +15,8 @@ struct ScriptEnd {};
 struct ScriptFault {};
 
 Source* source = nullptr;
-Line line;           // the line being run: a run of polls or a mouse line
-bool ended = false;  // no line is left to run
+Line line;                  // the line being run: a run of polls or a mouse line
+bool ended = false;         // no line is left to run
 std::uint64_t owed = 0;     // polls the current line still takes
 backend::MouseState mouse;  // what the next poll reports
 std::optional<int> graphicsError;

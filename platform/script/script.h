@@ -91,8 +91,8 @@ struct Options {
 };
 
 struct Outcome {
-  int exitCode;      // the program's own code, or 0 when the script ran out
-  bool scriptEnded;  // the script ran out before the program ended itself
+  int exitCode;                     // the program's own code, or 0 when the script ran out
+  bool scriptEnded;                 // the script ran out before the program ended itself
   std::optional<ParseError> fault;  // the run ended at a line that could not be read or parsed
 };
 

@@ -57,4 +57,3 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_setting(const char* name, const 
   if (settings::Keys(name, value, keys, reply)) startKeys += keys;
   return reply.c_str();
 }
-
