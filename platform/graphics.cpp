@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/font.h"
+#include "platform/line.h"
 #include "platform/platform.h"
 
 namespace {
@@ -36,27 +37,9 @@ inline void Plot(long long x, long long y, int color) {
   }
 }
 
-// Bresenham's line, both end points included; pixels off the screen are dropped one by one.
+// Both end points included; pixels off the screen are dropped one by one.
 void DrawLine(int x1, int y1, int x2, int y2) {
-  long long x = x1, y = y1;
-  const long long dx = std::llabs(static_cast<long long>(x2) - x1);
-  const long long dy = -std::llabs(static_cast<long long>(y2) - y1);
-  const int sx = x1 < x2 ? 1 : -1;
-  const int sy = y1 < y2 ? 1 : -1;
-  long long err = dx + dy;
-  for (;;) {
-    Plot(x, y, drawColor);
-    if (x == x2 && y == y2) break;
-    const long long e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y += sy;
-    }
-  }
+  ForEachLinePixel(x1, y1, x2, y2, [](long long x, long long y) { Plot(x, y, drawColor); });
   platform::screenChanged = true;
 }
 

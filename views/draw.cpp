@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/font.h"
+#include "platform/line.h"
 
 namespace views {
 
@@ -33,23 +34,7 @@ void Canvas::Line(long long x1, long long y1, long long x2, long long y2, std::u
     x2 = std::llround(ox + s1 * dx);
     y2 = std::llround(oy + s1 * dy);
   }
-  // Bresenham's line.
-  const long long dx = std::llabs(x2 - x1), dy = -std::llabs(y2 - y1);
-  const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-  long long err = dx + dy;
-  for (;;) {
-    Put(x1, y1, color);
-    if (x1 == x2 && y1 == y2) break;
-    const long long e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x1 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y1 += sy;
-    }
-  }
+  ForEachLinePixel(x1, y1, x2, y2, [&](long long x, long long y) { Put(x, y, color); });
 }
 
 void Canvas::Text(int x, int y, std::string_view text, std::uint8_t color) const {
