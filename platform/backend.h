@@ -32,6 +32,10 @@ void PollKeys();
 void Tone(unsigned hertz);
 void Sleep(unsigned milliseconds);
 
+// Switches the display between full screen and its usual size (the strip's control and the
+// window's F11); nothing where there is no such choice.
+void ToggleFullScreen();
+
 }  // namespace backend
 
 namespace platform {

@@ -143,5 +143,6 @@ void WaitForKey() {
 void PollKeys() {}
 void Tone(unsigned) {}
 void Sleep(unsigned) {}
+void ToggleFullScreen() {}
 
 }  // namespace backend

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/palette.h"
@@ -26,28 +27,80 @@ int rowStart[kPictureHeight + 1];       // the screen's rows, then the strip's
 int stripRowStart[strip::kHeight + 1];  // the strip's rows, spread over the window rows below the screen
 bool laidOut = false;
 
+// Below this share of the window's width or height filled by the largest whole factor, the
+// picture is scaled smoothly to fill the window instead (7/8: a 1x picture in a window of
+// 1.3x is, a 2x picture in one of 2.1x is not).
+constexpr int kSharpShareEighths = 7;
+
+// The smooth scaling: window pixel x averages the picture columns its span
+// [(x - left) * 640 / vw, (x - left + 1) * 640 / vw) covers, weighted by the part covered; at a
+// scale above 1 a span covers one column or parts of two. The same for rows. This is the
+// picture enlarged by a whole factor and then reduced to fit with a box filter, without the
+// enlarged copy: pixels inside a picture pixel stay its colour, and only those on its edges
+// mix two colours, so every picture pixel keeps at least half of a window row and column.
+bool smooth = false;
+bool fullScreen = false;
+int left = 0, top = 0, width = 0, height = 0;  // where the picture lies in the window
+std::vector<std::uint16_t> sourceColumn, sourceRow;    // the first picture column or row of each window pixel
+std::vector<std::uint16_t> columnWeight, rowWeight;    // its share, out of kWhole; the next one has the rest
+constexpr int kWhole = 1024;
+
+// The spans of one axis: window pixels 0..size-1 over picture pixels 0..count-1.
+void Spans(int size, int count, std::vector<std::uint16_t>& first, std::vector<std::uint16_t>& weight) {
+  first.resize(size);
+  weight.resize(size);
+  for (int x = 0; x < size; ++x) {
+    // In units of 1/size of a picture pixel: the span is [x * count, (x + 1) * count).
+    const long long from = static_cast<long long>(x) * count, to = from + count;
+    const int a = static_cast<int>(from / size);
+    const long long edge = static_cast<long long>(a + 1) * size;
+    first[x] = static_cast<std::uint16_t>(a);
+    weight[x] = static_cast<std::uint16_t>(to <= edge ? kWhole : ((edge - from) * kWhole + count / 2) / count);
+  }
+}
+
+// The window pixel whose centre lies on each picture pixel first: window pixel x shows (and
+// picks) picture pixel floor((x + 1/2) * count / size), the one that covers most of it.
+void CentreStarts(int origin, int size, int count, int* start) {
+  start[0] = origin;
+  for (int i = 1; i <= count; ++i) start[i] = origin + static_cast<int>((2LL * i * size - count + 2LL * count - 1) / (2LL * count));
+}
+
 void Layout() {
   const int w = surface->w, h = surface->h;
   const int factor = std::min(w / ScreenWidth, h / kPictureHeight);
   int vw = ScreenWidth * factor, vh = kPictureHeight * factor;
-  if (factor < 1) {
-    // A window smaller than the picture: the largest size of the same proportions, still nearest.
-    if (w * kPictureHeight <= h * ScreenWidth) {
-      vw = w;
-      vh = w * kPictureHeight / ScreenWidth;
-    } else {
-      vh = h;
-      vw = h * ScreenWidth / kPictureHeight;
-    }
+  // The largest size of the picture's proportions that fits.
+  int fitW = w, fitH = h;
+  if (w * kPictureHeight <= h * ScreenWidth) {
+    fitH = w * kPictureHeight / ScreenWidth;
+  } else {
+    fitW = h * ScreenWidth / kPictureHeight;
   }
-  const int left = (w - vw) / 2, top = (h - vh) / 2;
-  // Window column x shows picture column floor((x - left) * 640 / vw); likewise for rows.
-  for (int i = 0; i <= ScreenWidth; ++i) columnStart[i] = left + (i * vw + ScreenWidth - 1) / ScreenWidth;
-  for (int i = 0; i <= kPictureHeight; ++i) rowStart[i] = top + (i * vh + kPictureHeight - 1) / kPictureHeight;
+  // Full screen is filled; a window keeps the sharp whole factor when it fills most of it.
+  smooth = factor >= 1 && (fullScreen ? vh < fitH && vw < fitW
+                                      : vh * 8 < fitH * kSharpShareEighths && vw * 8 < fitW * kSharpShareEighths);
+  if (factor < 1 || smooth) {
+    // A window smaller than the picture is scaled by nearest pixels, all others smoothly.
+    vw = fitW;
+    vh = fitH;
+  }
+  left = (w - vw) / 2;
+  top = (h - vh) / 2;
+  width = vw;
+  height = vh;
+  if (smooth) {
+    Spans(vw, ScreenWidth, sourceColumn, columnWeight);
+    Spans(vh, kPictureHeight, sourceRow, rowWeight);
+    CentreStarts(left, vw, ScreenWidth, columnStart);
+    CentreStarts(top, vh, kPictureHeight, rowStart);
+  } else {
+    // Window column x shows picture column floor((x - left) * 640 / vw); likewise for rows.
+    for (int i = 0; i <= ScreenWidth; ++i) columnStart[i] = left + (i * vw + ScreenWidth - 1) / ScreenWidth;
+    for (int i = 0; i <= kPictureHeight; ++i) rowStart[i] = top + (i * vh + kPictureHeight - 1) / kPictureHeight;
+  }
   screenRect = {left, top, vw, rowStart[ScreenHeight] - top};
-  const int stripTop = rowStart[ScreenHeight], stripHeight = rowStart[kPictureHeight] - stripTop;
-  for (int i = 0; i <= strip::kHeight; ++i)
-    stripRowStart[i] = stripTop + (i * stripHeight + strip::kHeight - 1) / strip::kHeight;
+  for (int i = 0; i <= strip::kHeight; ++i) stripRowStart[i] = rowStart[ScreenHeight + i];
   laidOut = true;
 }
 
@@ -114,13 +167,126 @@ void PaintSpan(int row, int first, int last, const std::uint8_t* pixels, const U
     std::memcpy(base + static_cast<std::ptrdiff_t>(y) * surface->pitch + left, line + left, width);
 }
 
+
+// The pixel value of a colour in the surface's format (the window's formats are RGB, never
+// indexed: SDL_MapRGB's result, without its call per pixel).
+Uint32 Pack(const SDL_PixelFormat* f, unsigned r, unsigned g, unsigned b) {
+  return (r >> f->Rloss) << f->Rshift | (g >> f->Gloss) << f->Gshift | (b >> f->Bloss) << f->Bshift | f->Amask;
+}
+
+// One picture row for the smooth scaling: its palette indices and the colours they stand for.
+struct SourceRow {
+  const std::uint8_t* pixels;
+  const palette::Table* colors;
+};
+
+// Paints, smoothly scaled, every window pixel that shows part of picture rows firstRow..lastRow
+// and columns firstColumn..lastColumn (the screen's rows from the copy shown, the strip's from
+// the host), and returns the window rectangle painted.
+SDL_Rect PaintSmooth(int firstRow, int lastRow, int firstColumn, int lastColumn, strip::Host& host,
+                     const palette::Table& screenColors) {
+  static const std::uint8_t kBlackRow[ScreenWidth] = {};
+  static palette::Table stripColors = palette::Standard();
+  const auto row = [&](int r) {
+    r = std::min(r, kPictureHeight - 1);
+    if (r < ScreenHeight) return SourceRow{shown + r * ScreenWidth, &screenColors};
+    return SourceRow{host.IsOpen() ? host.Strip().Row(r - ScreenHeight) : kBlackRow, &stripColors};
+  };
+  // The window pixels touching the rows and columns: from floor(first * size / count) to
+  // ceil((last + 1) * size / count), exclusive.
+  const int x0 = firstColumn * width / ScreenWidth, x1 = ((lastColumn + 1) * width + ScreenWidth - 1) / ScreenWidth;
+  const int y0 = firstRow * height / kPictureHeight,
+            y1 = ((lastRow + 1) * height + kPictureHeight - 1) / kPictureHeight;
+  const SDL_PixelFormat* format = surface->format;
+  const int bpp = format->BytesPerPixel;
+  auto* base = static_cast<std::uint8_t*>(surface->pixels);
+  for (int y = y0; y < y1; ++y) {
+    const SourceRow a = row(sourceRow[y]), b = row(sourceRow[y] + 1);
+    const unsigned wa = rowWeight[y], wb = kWhole - wa;
+    std::uint8_t* line = base + static_cast<std::ptrdiff_t>(top + y) * surface->pitch + static_cast<std::ptrdiff_t>(left) * bpp;
+    for (int x = x0; x < x1; ++x) {
+      const int c = sourceColumn[x], d = std::min(c + 1, ScreenWidth - 1);
+      const unsigned wc = columnWeight[x], wd = kWhole - wc;
+      // The colours of the up to four picture pixels under the window pixel, by their shares.
+      const palette::Rgb& ac = (*a.colors)[a.pixels[c] & 15];
+      const palette::Rgb& ad = (*a.colors)[a.pixels[d] & 15];
+      const palette::Rgb& bc = (*b.colors)[b.pixels[c] & 15];
+      const palette::Rgb& bd = (*b.colors)[b.pixels[d] & 15];
+      const unsigned w1 = wa * wc, w2 = wa * wd, w3 = wb * wc, w4 = wb * wd;
+      constexpr unsigned kHalf = kWhole * kWhole / 2;
+      const auto mix = [&](std::uint8_t palette::Rgb::*channel) {
+        return (ac.*channel * w1 + ad.*channel * w2 + bc.*channel * w3 + bd.*channel * w4 + kHalf) / (kWhole * kWhole);
+      };
+      const Uint32 pixel = Pack(format, mix(&palette::Rgb::red), mix(&palette::Rgb::green), mix(&palette::Rgb::blue));
+      std::memcpy(line + x * bpp, &pixel, bpp);
+    }
+  }
+  return {left + x0, top + y0, x1 - x0, y1 - y0};
+}
+
+// Present under the smooth scaling. A window pixel may mix two picture rows, so the changed
+// rows all go into the copy shown before any is painted.
+void PresentSmooth(strip::Host& host, const std::uint8_t* screen, const palette::Table& colors, bool all) {
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  SDL_Rect rects[ScreenHeight / kBandRows + 2];
+  int count = 0;
+  if (all) {
+    std::memcpy(shown, screen, sizeof shown);
+    if (host.IsOpen()) host.Draw(true);
+    rects[count++] = PaintSmooth(0, kPictureHeight - 1, 0, ScreenWidth - 1, host, colors);
+  } else {
+    struct Band {
+      int first, last, top, bottom;
+    } bands[ScreenHeight / kBandRows];
+    int changed = 0;
+    for (int band = 0; band < ScreenHeight; band += kBandRows) {
+      Band b{ScreenWidth, -1, -1, -1};
+      for (int row = band; row < band + kBandRows; ++row) {
+        const std::uint8_t* now = screen + row * ScreenWidth;
+        std::uint8_t* before = shown + row * ScreenWidth;
+        if (std::memcmp(now, before, ScreenWidth) == 0) continue;
+        int a = 0, z = ScreenWidth - 1;
+        while (now[a] == before[a]) ++a;
+        while (now[z] == before[z]) --z;
+        std::memcpy(before + a, now + a, z - a + 1);
+        b.first = std::min(b.first, a);
+        b.last = std::max(b.last, z);
+        if (b.top < 0) b.top = row;
+        b.bottom = row;
+      }
+      if (b.last >= 0) bands[changed++] = b;
+    }
+    for (int i = 0; i < changed; ++i) {
+      const Band& b = bands[i];
+      rects[count++] = PaintSmooth(b.top, b.bottom, b.first, b.last, host, colors);
+    }
+    if (host.IsOpen()) {
+      const strip::Picture::Rows rows = host.Draw(false);
+      if (!rows.Empty())
+        rects[count++] = PaintSmooth(ScreenHeight + rows.first, ScreenHeight + rows.last, 0, ScreenWidth - 1, host, colors);
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (all) {
+    SDL_UpdateWindowSurface(window);
+  } else if (count > 0) {
+    SDL_UpdateWindowSurfaceRects(window, rects, count);
+  }
+}
+
 }  // namespace
 
 void Attach(SDL_Window* w) {
   window = w;
+  fullScreen = false;
   surface = w ? SDL_GetWindowSurface(w) : nullptr;
   if (surface) Layout();
   repaintAll = true;
+}
+
+void FullScreen(bool on) {
+  fullScreen = on;
+  Resized();
 }
 
 void Resized() {
@@ -147,6 +313,12 @@ void Present(strip::Host& host) {
   shownColors = colors;
   Uint32 mapped[16];
   for (int i = 0; i < 16; ++i) mapped[i] = SDL_MapRGB(surface->format, colors[i].red, colors[i].green, colors[i].blue);
+  if (smooth) {
+    const bool all = repaintAll;
+    repaintAll = false;
+    if (all) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    return PresentSmooth(host, screen.pixels, colors, all);
+  }
   if (repaintAll) {
     repaintAll = false;
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -188,17 +360,20 @@ void Present(strip::Host& host) {
   if (count > 0) SDL_UpdateWindowSurfaceRects(window, rects, count);
 }
 
-std::uint16_t ToColumn(int x) {
-  if (screenRect.w <= 0) return 0;
-  const long long column = static_cast<long long>(x - screenRect.x) * ScreenWidth / screenRect.w;
-  return static_cast<std::uint16_t>(std::clamp(column, 0LL, static_cast<long long>(ScreenWidth - 1)));
+namespace {
+
+// The picture pixel shown at window position p, by the first window pixel of each picture
+// pixel, clamped to picture pixels first..last.
+int Under(const int* start, int first, int last, int p) {
+  const int i = static_cast<int>(std::upper_bound(start + first, start + last + 1, p) - start) - 1;
+  return std::clamp(i, first, last);
 }
 
-std::uint16_t ToRow(int y) {
-  if (screenRect.h <= 0) return 0;
-  const long long row = static_cast<long long>(y - screenRect.y) * ScreenHeight / screenRect.h;
-  return static_cast<std::uint16_t>(std::clamp(row, 0LL, static_cast<long long>(ScreenHeight - 1)));
-}
+}  // namespace
+
+std::uint16_t ToColumn(int x) { return laidOut ? static_cast<std::uint16_t>(Under(columnStart, 0, ScreenWidth - 1, x)) : 0; }
+
+std::uint16_t ToRow(int y) { return laidOut ? static_cast<std::uint16_t>(Under(rowStart, 0, ScreenHeight - 1, y)) : 0; }
 
 strip::PointerEvent PointerAt(int x, int y) {
   strip::PointerEvent at;

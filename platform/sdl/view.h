@@ -1,6 +1,8 @@
 // The picture in the window: the 640x480 screen with the instrument strip below it, scaled
-// together by the largest whole factor that fits (nearest, letterboxed), and the mapping of
-// window coordinates back to screen and strip pixels.
+// together and letterboxed, and the mapping of window coordinates back to screen and strip
+// pixels. The scale is the largest whole factor that fits (nearest pixels, sharp) when it
+// fills most of the window; otherwise, and always in full screen, the picture fills the
+// window, smoothly scaled so that every one-pixel line stays visible.
 #pragma once
 
 #include <SDL.h>
@@ -21,6 +23,8 @@ constexpr int kPictureHeight = ScreenHeight + kBelowScreenRows;
 void Attach(SDL_Window* window);
 // The window changed size, or was uncovered: the next Present paints everything.
 void Resized();
+// The window now fills the display, or no longer does: a full screen is filled by the picture.
+void FullScreen(bool on);
 void Exposed();
 // Whether the next Present paints everything.
 bool Stale();

@@ -66,6 +66,9 @@ struct Session {
   bool keysPolled = false;  // the key test ran since the last Service
   bool quitSeen = false;    // the window was closed
   bool quitThrown = false;  // and the program was told, once
+  bool fullScreen = false;
+  SDL_Rect windowed{};      // where the window was before a full screen made without a window manager
+  bool coveredByItself = false;  // the full screen is the window covering the display, not the desktop's
 };
 Session session;
 
@@ -120,6 +123,10 @@ void HandleEvent(const SDL_Event& event) {
       if (x11::Destroyed(event)) session.quitSeen = true;
       break;
     case SDL_KEYDOWN:
+      if (keymap::IsFullScreenKey(event.key.keysym)) {
+        if (event.key.repeat == 0) backend::ToggleFullScreen();
+        break;
+      }
       session.translator.KeyDown(event.key.keysym, event.key.repeat != 0, out);
       DeliverKeys(out);
       break;
@@ -351,6 +358,34 @@ void WaitForKey() {
 void PollKeys() {
   session.keysPolled = true;
   if (--countdown == 0) Service();
+}
+
+// The desktop's full screen, at the screen's own resolution; the picture is laid out afresh
+// for the new size (view.cpp fills a full screen).
+void ToggleFullScreen() {
+  SDL_Window* window = session.window;
+  if (!window) return;
+  session.fullScreen = !session.fullScreen;
+  if (session.fullScreen) {
+    // Without a window manager nobody answers the request: the window covers its display itself.
+    session.coveredByItself = !x11::WindowManaged(window);
+    SDL_Rect display{};
+    if (session.coveredByItself && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &display) == 0) {
+      SDL_GetWindowPosition(window, &session.windowed.x, &session.windowed.y);
+      SDL_GetWindowSize(window, &session.windowed.w, &session.windowed.h);
+      SDL_SetWindowPosition(window, display.x, display.y);
+      SDL_SetWindowSize(window, display.w, display.h);
+    } else {
+      session.coveredByItself = false;
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+  } else if (session.coveredByItself) {
+    SDL_SetWindowSize(window, session.windowed.w, session.windowed.h);
+    SDL_SetWindowPosition(window, session.windowed.x, session.windowed.y);
+  } else {
+    SDL_SetWindowFullscreen(window, 0);
+  }
+  view::FullScreen(session.fullScreen);
 }
 
 }  // namespace backend

@@ -294,4 +294,6 @@ void Sleep(unsigned milliseconds) {
   session.clockNs = Nanoseconds(session.lastYield);
 }
 
+void ToggleFullScreen() {}
+
 }  // namespace backend

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "platform/font.h"
@@ -74,6 +75,72 @@ std::string MakeTempDir() {
       screen.rgb[(sy / factor) * 640 + sx / factor] = block;
     }
   }
+  return ::testing::AssertionSuccess();
+}
+
+// The smooth scaling of a full screen: the picture (the screen and the strip) fills the
+// screen's height, centred, and window pixel x shows the average of the picture columns its
+// span [(x - left) * 640 / width, (x - left + 1) * 640 / width) covers, weighted by the part
+// covered; likewise for rows. The picture is read back from the window pixels that lie wholly
+// inside one picture pixel (at a scale of 2 or more each picture pixel has one); every other
+// window pixel must then be that average of them, to within rounding, and the margins black.
+struct Smooth {
+  int left, top, width, height;
+
+  static Smooth Of(int windowWidth, int windowHeight) {
+    const int height = windowHeight, width = windowHeight * 640 / kPictureHeight;
+    return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
+  }
+  // The first window pixel lying wholly inside picture pixel i of count along size pixels.
+  static int Inside(int i, int size, int count) { return (i * size + count - 1) / count; }
+  // The window pixel whose centre lies on picture pixel i and whose left or top edge does not:
+  // a pick there must land on i.
+  static int Straddling(int i, int size, int count) { return (2 * i * size - count + 2 * count - 1) / (2 * count); }
+};
+
+::testing::AssertionResult SmoothScreenOf(const Image& shot, Image& screen) {
+  const Smooth s = Smooth::Of(shot.width, shot.height);
+  Image picture{640, kPictureHeight, std::vector<std::uint32_t>(640 * kPictureHeight)};
+  for (int j = 0; j < kPictureHeight; ++j) {
+    for (int i = 0; i < 640; ++i) {
+      const int x = Smooth::Inside(i, s.width, 640), y = Smooth::Inside(j, s.height, kPictureHeight);
+      if ((x + 1) * 640 > (i + 1) * s.width || (y + 1) * kPictureHeight > (j + 1) * s.height)
+        return ::testing::AssertionFailure() << "picture pixel (" << i << ", " << j << ") has no window pixel inside it";
+      picture.rgb[j * 640 + i] = shot.At(s.left + x, s.top + y);
+    }
+  }
+  // The parts of picture pixels 0..count-1 that window pixel p of size covers.
+  const auto parts = [](int p, int size, int count) {
+    std::vector<std::pair<int, double>> out;
+    const double from = static_cast<double>(p) * count / size, to = static_cast<double>(p + 1) * count / size;
+    for (int i = static_cast<int>(from); i < count && i < to; ++i)
+      out.emplace_back(i, (std::min<double>(to, i + 1) - std::max<double>(from, i)) / (to - from));
+    return out;
+  };
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const int px = x - s.left, py = y - s.top;
+      const std::uint32_t got = shot.At(x, y);
+      if (px < 0 || px >= s.width || py < 0 || py >= s.height) {
+        if (got != 0) return ::testing::AssertionFailure() << "margin pixel (" << x << ", " << y << ") is not black";
+        continue;
+      }
+      for (int shift : {16, 8, 0}) {
+        double expected = 0;
+        for (const auto& [j, wy] : parts(py, s.height, kPictureHeight))
+          for (const auto& [i, wx] : parts(px, s.width, 640)) expected += wx * wy * ((picture.At(i, j) >> shift) & 0xFF);
+        if (std::abs(static_cast<double>((got >> shift) & 0xFF) - expected) > 1.01) {
+          std::ostringstream covered;
+          for (const auto& [j, wy] : parts(py, s.height, kPictureHeight))
+            for (const auto& [i, wx] : parts(px, s.width, 640))
+              covered << " (" << i << ", " << j << ") " << std::hex << picture.At(i, j) << std::dec << " x" << wx * wy;
+          return ::testing::AssertionFailure() << "window pixel (" << x << ", " << y << ") is " << std::hex << got
+                                               << ", not the average of the picture pixels it covers:" << covered.str();
+        }
+      }
+    }
+  }
+  screen = Image{640, 480, std::vector<std::uint32_t>(picture.rgb.begin(), picture.rgb.begin() + 640 * 480)};
   return ::testing::AssertionSuccess();
 }
 
@@ -181,7 +248,7 @@ class WindowTest : public ::testing::Test {
     if (!Installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the window tests cannot run";
     ASSERT_TRUE(Installed("xdotool")) << "the window tests need xdotool (Debian package xdotool)";
     std::string error;
-    ASSERT_TRUE(server_.Start(kDesktopWidth, kDesktopHeight, error)) << error;
+    ASSERT_TRUE(server_.Start(desktopWidth_, desktopHeight_, error)) << error;
     client_.emplace(server_.Display());
     ASSERT_TRUE(client_->Connected()) << "cannot connect to Xvfb on " << server_.Display();
     dir_ = MakeTempDir();
@@ -218,9 +285,9 @@ class WindowTest : public ::testing::Test {
   Image SettledScreen(const std::function<bool(const Image&)>& ready = nullptr) {
     std::optional<Image> before = Capture();
     const auto deadline = std::chrono::steady_clock::now() + 15s;
-    const auto screenOf = [](const std::optional<Image>& shot) {
+    const auto screenOf = [this](const std::optional<Image>& shot) {
       Image screen;
-      if (shot) (void)ScreenOf(*shot, screen);
+      if (shot) (void)read_(*shot, screen);
       return screen.rgb;
     };
     for (;;) {
@@ -232,7 +299,7 @@ class WindowTest : public ::testing::Test {
         EXPECT_TRUE(settled) << "the window did not settle";
         Image screen;
         if (now) {
-          EXPECT_TRUE(ScreenOf(*now, screen));
+          EXPECT_TRUE(read_(*now, screen));
         }
         return screen;
       }
@@ -246,6 +313,9 @@ class WindowTest : public ::testing::Test {
     return code.value_or(-1);
   }
 
+  int desktopWidth_ = kDesktopWidth, desktopHeight_ = kDesktopHeight;
+  // How SettledScreen reads the screen out of the window's contents.
+  std::function<::testing::AssertionResult(const Image&, Image&)> read_ = ScreenOf;
   XServer server_;
   std::optional<XClient> client_;
   std::string dir_;
@@ -402,6 +472,64 @@ TEST_F(WindowTest, StripShowsTheInstrumentsAndTakesItsOwnClicks) {
   const Image menu = SettledScreen([](const Image& shot) { return shot.At(0, 0) == kGreen; });
   EXPECT_EQ(menu.At(0, 0), kGreen) << "the key did not open the menu";
   Keys("Escape Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// A 1080-row projector with a 2x picture (1072 rows): F11 makes the window the whole screen
+// with the picture smoothly scaled to its 1080 rows; the program sees no key, a pick lands on
+// the picture pixel under the pointer, and F11 again brings back the sharp 2x window.
+class FullScreenTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    desktopWidth_ = 1920;
+    desktopHeight_ = 1080;
+    WindowTest::SetUp();
+  }
+};
+
+TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
+  StartVdp();
+  SettledScreen(AxesShown);
+  Keys("F11");
+  read_ = SmoothScreenOf;
+  const auto full = [](const Image& shot) { return shot.width == 1920 && shot.height == 1080; };
+  const Image screen = SettledScreen(full);
+  const std::optional<Image> shot = Capture();
+  ASSERT_TRUE(shot && full(*shot));
+  // F11 is no key of the program's: the plot goes on, no menu.
+  EXPECT_TRUE(SimilarPlot(screen, ScriptPicture(dir_, "run 1000000\n")));
+  // The horizontal axis, one screen row, shows at least half grey on some window row.
+  const Smooth s = Smooth::Of(1920, 1080);
+  int darkest = 0;
+  for (int y = s.top + 239 * s.height / kPictureHeight; y <= s.top + 241 * s.height / kPictureHeight; ++y)
+    darkest = std::max(darkest, static_cast<int>(shot->At(s.left + 20, y) & 0xFF));
+  EXPECT_GE(darkest, 0x55 / 2) << "the horizontal axis is not visible";
+
+  // Screen pixel (600, 100) is picked at the window pixel whose centre lies on it but whose
+  // left and top edges lie on (599, 99).
+  const int x = s.left + Smooth::Straddling(600, s.width, 640), y = s.top + Smooth::Straddling(100, s.height, kPictureHeight);
+  ASSERT_EQ((x - s.left) * 640 / s.width, 599);
+  ASSERT_EQ((y - s.top) * kPictureHeight / s.height, 99);
+  ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " " + std::to_string(x) + " " +
+                    std::to_string(y) + " click 1")
+                .status,
+            0);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(Xdotool("click 1").status, 0);
+  const std::string pick = "run 100000\nmouse 1 600 100\nmouse 0 600 100\nmouse 1 600 100\nmouse 0 600 100\n";
+  Keys("s");
+  const Image menu = SettledScreen([this](const Image& shot) {
+    Image screen;
+    return read_(shot, screen) && screen.At(0, 0) == kGreen;
+  });
+  constexpr Rect kStartPointLines{160, 190, 480, 207};
+  EXPECT_TRUE(SameRegion(menu, ScriptPicture(dir_, pick + "run 1000\ntype s\n"), kStartPointLines));
+
+  Keys("Escape F11");
+  read_ = ScreenOf;
+  const Image back = SettledScreen([](const Image& shot) { return shot.width == 1280 && shot.height == 2 * kPictureHeight; });
+  EXPECT_EQ(back.At(0, 240), 0x555555u) << "the sharp 2x window did not come back";
+  Keys("Escape");
   EXPECT_EQ(ExitCode(), 0);
 }
 
