@@ -66,10 +66,14 @@ void CentreStarts(int origin, int size, int count, int* start) {
   for (int i = 1; i <= count; ++i) start[i] = origin + static_cast<int>((2LL * i * size - count + 2LL * count - 1) / (2LL * count));
 }
 
-void Layout() {
-  const int w = surface->w, h = surface->h;
+// How the picture is scaled in an area of w x h: whether smoothly, and its size there.
+struct Scale {
+  bool smooth;
+  int width, height;
+};
+
+Scale ScaleFor(int w, int h, bool filled) {
   const int factor = std::min(w / ScreenWidth, h / kPictureHeight);
-  int vw = ScreenWidth * factor, vh = kPictureHeight * factor;
   // The largest size of the picture's proportions that fits.
   int fitW = w, fitH = h;
   if (w * kPictureHeight <= h * ScreenWidth) {
@@ -77,14 +81,20 @@ void Layout() {
   } else {
     fitW = h * ScreenWidth / kPictureHeight;
   }
-  // Full screen is filled; a window keeps the sharp whole factor when it fills most of it.
-  smooth = factor >= 1 && (fullScreen ? vh < fitH && vw < fitW
-                                      : vh * 8 < fitH * kSharpShareEighths && vw * 8 < fitW * kSharpShareEighths);
-  if (factor < 1 || smooth) {
-    // A window smaller than the picture is scaled by nearest pixels, all others smoothly.
-    vw = fitW;
-    vh = fitH;
-  }
+  // An area to be filled (full screen) is; a window keeps the sharp whole factor when it fills
+  // most of it. Below a factor of 1 the picture is scaled by nearest pixels, not smoothly.
+  const int vw = ScreenWidth * factor, vh = kPictureHeight * factor;
+  const bool smooth = factor >= 1 && (filled ? vh < fitH && vw < fitW
+                                             : vh * 8 < fitH * kSharpShareEighths && vw * 8 < fitW * kSharpShareEighths);
+  if (factor < 1 || smooth) return {smooth, fitW, fitH};
+  return {false, vw, vh};
+}
+
+void Layout() {
+  const int w = surface->w, h = surface->h;
+  const Scale scale = ScaleFor(w, h, fullScreen);
+  smooth = scale.smooth;
+  const int vw = scale.width, vh = scale.height;
   left = (w - vw) / 2;
   top = (h - vh) / 2;
   width = vw;
@@ -297,6 +307,11 @@ void Resized() {
 void Exposed() { repaintAll = true; }
 
 bool Stale() { return repaintAll; }
+
+SDL_Point WindowSize(int w, int h) {
+  const Scale scale = ScaleFor(std::max(w, ScreenWidth), std::max(h, kPictureHeight), false);
+  return {scale.width, scale.height};
+}
 
 void Present(strip::Host& host) {
   platform::screenChanged = false;

@@ -26,6 +26,9 @@ void Resized();
 // The window now fills the display, or no longer does: a full screen is filled by the picture.
 void FullScreen(bool on);
 void Exposed();
+// The size to open the window at in a free area of the desktop of w x h: the picture's size
+// there, and at least the picture's own.
+SDL_Point WindowSize(int w, int h);
 // Whether the next Present paints everything.
 bool Stale();
 

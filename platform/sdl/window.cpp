@@ -243,15 +243,22 @@ bool StartVideo() {
   return false;
 }
 
-int DesktopFactor() {
+// The desktop's free area: without its panels, and once the window's frame is known, without
+// that either.
+SDL_Rect FreeArea(SDL_Window* window) {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 1;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {0, 0, ScreenWidth, kPictureHeight};
     usable.w = mode.w;
     usable.h = mode.h;
   }
-  return std::max(1, std::min(usable.w / ScreenWidth, usable.h / kPictureHeight));
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (window && SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+    usable.w -= left + right;
+    usable.h -= top + bottom;
+  }
+  return usable;
 }
 
 }  // namespace
@@ -291,9 +298,10 @@ int OpenGraphics() {
   static const bool cleanupAtExit = std::atexit(SDL_Quit) == 0;
   (void)cleanupAtExit;
   const bool onX11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
-  const int factor = DesktopFactor();
-  SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
-                                        kPictureHeight * factor, SDL_WINDOW_RESIZABLE);
+  const SDL_Rect area = FreeArea(nullptr);
+  SDL_Point size = view::WindowSize(area.w, area.h);
+  SDL_Window* window =
+      SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, SDL_WINDOW_RESIZABLE);
   if (window && !SDL_GetWindowSurface(window)) {
     SDL_DestroyWindow(window);
     window = nullptr;
@@ -303,6 +311,13 @@ int OpenGraphics() {
     return grError;
   }
   SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight + kBelowScreenRows);
+  // The frame is known once the window is shown: the picture's size is chosen again without it.
+  const SDL_Rect free = FreeArea(window);
+  if (const SDL_Point fitted = view::WindowSize(free.w, free.h); fitted.x != size.x || fitted.y != size.y) {
+    size = fitted;
+    SDL_SetWindowSize(window, size.x, size.y);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
   if (onX11) {
     x11::SetTitle(window, kTitle, kLatin1Title);
     x11::Watch(window);

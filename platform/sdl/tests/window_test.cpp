@@ -475,17 +475,21 @@ TEST_F(WindowTest, StripShowsTheInstrumentsAndTakesItsOwnClicks) {
   EXPECT_EQ(ExitCode(), 0);
 }
 
-// A 1080-row projector with a 2x picture (1072 rows): F11 makes the window the whole screen
-// with the picture smoothly scaled to its 1080 rows; the program sees no key, a pick lands on
-// the picture pixel under the pointer, and F11 again brings back the sharp 2x window.
-class FullScreenTest : public WindowTest {
+// vdp on a desktop of another size.
+template <int Width, int Height>
+class DesktopTest : public WindowTest {
  protected:
   void SetUp() override {
-    desktopWidth_ = 1920;
-    desktopHeight_ = 1080;
+    desktopWidth_ = Width;
+    desktopHeight_ = Height;
     WindowTest::SetUp();
   }
 };
+
+// A 1080-row projector with a 2x picture (1072 rows): F11 makes the window the whole screen
+// with the picture smoothly scaled to its 1080 rows; the program sees no key, a pick lands on
+// the picture pixel under the pointer, and F11 again brings back the sharp 2x window.
+class FullScreenTest : public DesktopTest<1920, 1080> {};
 
 TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
   StartVdp();
@@ -529,6 +533,41 @@ TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
   read_ = ScreenOf;
   const Image back = SettledScreen([](const Image& shot) { return shot.width == 1280 && shot.height == 2 * kPictureHeight; });
   EXPECT_EQ(back.At(0, 240), 0x555555u) << "the sharp 2x window did not come back";
+  Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// A desktop 800 rows high, where 1x would leave a third of it empty: the window opens 800 rows
+// high with the picture scaled smoothly by 1.49, and each pixel of the axes (one-pixel lines)
+// shows at least half grey at the window pixel whose centre lies on it.
+class LowDesktopTest : public DesktopTest<1400, 800> {};
+
+TEST_F(LowDesktopTest, OpensFilledAndKeepsOnePixelLinesVisible) {
+  StartVdp();
+  const Smooth s = Smooth::Of(955, 800);
+  std::optional<Image> shot = Capture();
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->width, s.width);
+  ASSERT_EQ(shot->height, 800);
+  const Image script = ScriptPicture(dir_, "run 100\n");
+  // The axes' pixels that the start of the trajectory does not cover.
+  const int axes = static_cast<int>(std::count(script.rgb.begin(), script.rgb.end(), 0x555555u));
+  ASSERT_GT(axes, 1000);
+  int axis = 0;
+  for (int tries = 0; tries < 50; ++tries, std::this_thread::sleep_for(100ms)) {
+    shot = Capture();
+    ASSERT_TRUE(shot);
+    axis = 0;
+    for (int j = 0; j < 480; ++j) {
+      for (int i = 0; i < 640; ++i) {
+        if (script.At(i, j) != 0x555555) continue;
+        const int x = Smooth::Straddling(i, s.width, 640), y = Smooth::Straddling(j, s.height, kPictureHeight);
+        axis += (shot->At(s.left + x, s.top + y) & 0xFF) >= 0x55 / 2;
+      }
+    }
+    if (axis == axes) break;
+  }
+  EXPECT_EQ(axis, axes) << "axis pixels not visible";
   Keys("Escape");
   EXPECT_EQ(ExitCode(), 0);
 }
