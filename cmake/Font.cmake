@@ -21,7 +21,8 @@ get_filename_component(_vdp_font_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 if(CMAKE_CROSSCOMPILING)
   # The generator runs on the build machine (arm64, the browser): built by the host compiler,
-  # outside the toolchain.
+  # outside the toolchain. Built always (a quick check when nothing changed), so that tools added
+  # to host-tools/ are built in an existing build folder too.
   include(ExternalProject)
   set(_vdp_psf2font "${CMAKE_BINARY_DIR}/host-tools/psf2font")
   ExternalProject_Add(psf2font
@@ -29,6 +30,7 @@ if(CMAKE_CROSSCOMPILING)
     BINARY_DIR "${CMAKE_BINARY_DIR}/host-tools"
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
     INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
     BUILD_BYPRODUCTS "${_vdp_psf2font}")
 else()
   find_package(ZLIB REQUIRED)

@@ -92,5 +92,7 @@ add_custom_command(OUTPUT ${VDP_DIST}/changelog.gz
 
 add_custom_target(vdp-dist ALL DEPENDS ${VDP_MAN_PAGES} ${VDP_ICONS} ${VDP_DIST}/changelog.gz)
 
-install(FILES README.md LICENSE docs/limit-cycle.png ${VDP_DIST}/copyright ${VDP_DIST}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE ${VDP_DIST}/copyright ${VDP_DIST}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's pictures, where its links (docs/NAME.png) find them.
+file(GLOB VDP_DOC_PICTURES ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${VDP_DOC_PICTURES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

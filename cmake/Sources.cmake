@@ -7,6 +7,7 @@ set(VDP_CORE_SOURCES
   app/trace.cpp
   model/state.cpp
   model/observer.cpp
+  model/entry_text.cpp
   model/integrator.cpp
   model/soft_real.cpp
   model/fast_step.cpp
@@ -29,6 +30,7 @@ set(VDP_PLATFORM_SOURCES
   platform/png_libpng.cpp
   platform/palette.cpp
   platform/pacing.cpp
+  platform/settings.cpp
   platform/mouse_queue.cpp
 )
 

@@ -13,26 +13,23 @@
 // Every plotted point is light red.
 constexpr int kPointColor = 12;
 
-// N: the nearest integer, halves to even, when it fits a signed 32-bit value. The x87 store
-// of an integer rounds in the unit's rounding mode, which is to nearest with ties to even
-// throughout the program; a value it cannot hold (too large, infinite, NaN) comes out as the
-// "integer indefinite" INT64_MIN and is rejected with the rest of the out-of-range values.
-// A C++ cast would truncate and switch the rounding mode twice for every point.
+// Whether n, a product already rounded by NearestInt64 (model/real.h: INT64_MIN for a value
+// it cannot hold), fits a signed 32-bit value, which is then stored in out.
 inline bool Fits(std::int64_t n, std::int32_t& out) {
   if (n < INT32_MIN || n > INT32_MAX) return false;
   out = static_cast<std::int32_t>(n);
   return true;
 }
 
-// The column and row of N(Sx·x), N(Sy·y), or false for a point without a pixel: one whose
-// N(Sx·x) or N(Sy·y) does not fit 32 bits, or that falls off the screen. Formed in 64 bits,
-// where they cannot overflow.
-inline bool PixelOf(std::int64_t sx, std::int64_t sy, int& column, int& row) {
+// The column and row of a point from its rounded products nx = N(Sx·x), ny = N(Sy·y), or false
+// for a point without a pixel: one whose product does not fit 32 bits, or that falls off the
+// screen. Formed in 64 bits, where they cannot overflow.
+inline bool PixelOf(std::int64_t productX, std::int64_t productY, int& column, int& row) {
   std::int32_t nx, ny;
-  if (!Fits(sx, nx) || !Fits(sy, ny)) return false;
+  if (!Fits(productX, nx) || !Fits(productY, ny)) return false;
   const long long c = static_cast<long long>(nx) + kOriginColumn;
   const long long r = kOriginRow - static_cast<long long>(ny);
-  if (static_cast<unsigned long long>(c) > 639 || static_cast<unsigned long long>(r) > 479) return false;
+  if (static_cast<unsigned long long>(c) >= ScreenWidth || static_cast<unsigned long long>(r) >= ScreenHeight) return false;
   column = static_cast<int>(c);
   row = static_cast<int>(r);
   return true;

@@ -167,7 +167,7 @@ std::vector<script::Line> DecodeLines(Decoder& in) {
         // A parameter set at once: the letter, a one-digit number that may be negative, Enter.
         add(KeyLine(std::string(1, static_cast<char>(kMenuLetters[in.Byte() % sizeof kMenuLetters]))));
         const unsigned digit = in.Byte();
-        add(KeyLine(std::string(digit & 0x80 ? "-" : "") + kNumberCharacters[digit % 10] + "\r"));
+        add(KeyLine(std::string(digit & 0x80 ? "-" : "") + kNumberCharacters[digit % 10] + static_cast<char>(kEnter)));
         break;
       }
       default:

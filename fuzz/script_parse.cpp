@@ -128,7 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::uint64_t previous = 0;
   for (const script::Line& line : lines) {
-    if (line.number <= previous || line.number > count) Fail("line number out of order or past the end", line.number);
+    // The Esc that closes a run of set lines shares the last one's number.
+    const bool closesSets = line.kind == script::Line::Key && line.codes == "\x1b" && line.number == previous;
+    if ((line.number <= previous && !closesSets) || line.number > count) {
+      Fail("line number out of order or past the end", line.number);
+    }
     previous = line.number;
     switch (line.kind) {
       case script::Line::Run:

@@ -64,6 +64,7 @@ void CycleInstruments::BeginCycle() {
   // lies in the cycle before. (Taken as a maximum, that point would be harmless: it is not
   // above 0, and a cycle that ends crossing downward has a point above 0.)
   rising_ = true;
+  round_ = false;
 }
 
 void CycleInstruments::Restart(const ProgramState& s) {
@@ -77,21 +78,25 @@ void CycleInstruments::Restart(const ProgramState& s) {
   x_ = Load(s.X);
   y_ = Load(s.Y);
   BeginCycle();
+  round_ = true;  // the first crossing starts the count
   last_ = {};
   // The true cycle for this K is wanted soon: start it while the transient is drawn.
   PeekReferenceCycle(s.K);
 }
 
 // Per step: t, the step range, and the y range from the turning points of y only (an extreme
-// of the cycle's points is a turning point or an end of the cycle).
+// of the cycle's points is a turning point or an end of the cycle). Where y changes sign x
+// turns: that rare case is left to Turn.
 void CycleInstruments::Step(const ProgramState& s) {
   const RealBits h = Load(s.Step);
   if (h.significand != runWord_.significand || h.signExponent != runWord_.signExponent) [[unlikely]]
     NewRun(s.Step);
   ++runCount_;
   const RealBits y = Load(s.Y);
-  if (++open_.steps == 1) [[unlikely]]
+  if (++open_.steps == 1) [[unlikely]] {
     open_.yMin = open_.yMax = s.Y;
+    open_.xMin = open_.xMax = s.X;
+  }
   const bool rising = Above(y, y_);
   if (rising != rising_) [[unlikely]] {
     const Real turn = Value(y_);
@@ -99,13 +104,28 @@ void CycleInstruments::Step(const ProgramState& s) {
     if (!rising && turn > open_.yMax) open_.yMax = turn;
     rising_ = rising;
   }
-  // A downward crossing of y = 0: the point before above 0, this one not.
-  const bool above = !(y_.signExponent & 0x8000) && Magnitude(y_) != 0;
-  const bool notAbove = (y.signExponent & 0x8000) || Magnitude(y) == 0;
-  if (above && notAbove) [[unlikely]]
-    Cross(s);
+  // y changes sign or lands on 0.
+  if (((y_.signExponent ^ y.signExponent) & 0x8000) || Magnitude(y) == 0) [[unlikely]]
+    Turn(s, y);
   x_ = Load(s.X);
   y_ = y;
+}
+
+void CycleInstruments::Turn(const ProgramState& s, RealBits y) {
+  // x turns between the point before and this one: both go into the x range. The least x of
+  // a turn round the origin lies at such a turn, so a visit to x < 0 shows here.
+  const Real x0 = Value(x_);
+  for (const Real x : {x0, s.X}) {
+    if (x < open_.xMin) open_.xMin = x;
+    if (x > open_.xMax) open_.xMax = x;
+    if (x < 0) round_ = true;
+  }
+  // A downward crossing of y = 0: the point before above 0, this one not. It ends a cycle
+  // only once the orbit has gone round, and only on the half x > 0 of the section (chatter
+  // about the left slow branch crosses downward at x < 0).
+  const bool above = !(y_.signExponent & 0x8000) && Magnitude(y_) != 0;
+  const bool notAbove = (y.signExponent & 0x8000) || Magnitude(y) == 0;
+  if (above && notAbove && round_) Cross(s);
 }
 
 void CycleInstruments::NewRun(Real h) {
@@ -119,9 +139,11 @@ void CycleInstruments::NewRun(Real h) {
 
 void CycleInstruments::Cross(const ProgramState& s) {
   const Real h = s.Step;
+  // The range includes this step's end even when the crossing does not count.
   if (s.Y < open_.yMin) open_.yMin = s.Y;
   if (s.Y > open_.yMax) open_.yMax = s.Y;
   const SectionPoint p = InterpolateSection(s.K, h, Value(x_), Value(y_), s.X, s.Y);
+  if (!(p.x > 0)) return;
   Crossing c{};
   c.orbit = orbit_;
   c.cycle = ++cycle_;

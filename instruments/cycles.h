@@ -1,8 +1,14 @@
 // The cycle instruments: an observer that follows the plotted orbit from its last restart.
-// It sums the accepted steps into t, finds each downward crossing of the section y = 0 by
-// cubic Hermite interpolation over the step that crosses it, and measures the cycle that
+// It sums the accepted steps into t, finds the downward crossings of the section y = 0, x > 0
+// by cubic Hermite interpolation over the step that crosses it, and measures the cycle that
 // ends there: period, amplitude (x on the section is the orbit's extreme x, as dx/dt = y),
-// y range, number of steps, smallest and largest step.
+// x and y range, number of steps, smallest and largest step.
+//
+// A crossing ends a cycle only when the orbit has been at x < 0 since the last one, that is,
+// when it has gone round the origin. At large K the explicit scheme chatters about the slow
+// branch (|x| > 1, y near 0): y changes sign every few steps while x keeps its sign, so
+// chatter can cross the section many times but can never make x change sign, and counts once
+// at most. The first crossing of an orbit counts without the visit: it starts the count.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +20,7 @@ namespace instruments {
 
 struct Cycle {
   Real period, amplitude;
+  Real xMin, xMax;  // from the points where y changes sign (x turns there)
   Real yMin, yMax;
   Real stepMin, stepMax;
   std::uint64_t steps;
@@ -53,6 +60,11 @@ class CycleInstruments final : public Observer {
   std::uint64_t TotalSteps() const { return stepsBefore_ + open_.steps; }
   // The last crossing of this orbit; meaningful once Cycles() > 0.
   const Crossing& LastCrossing() const { return last_; }
+  // The cycle being drawn since the last crossing (or the restart): its x and y range so far
+  // and its steps. Its period and amplitude are not known yet.
+  const Cycle& Open() const { return open_; }
+  // The time of the last crossing, 0 before the first.
+  Real Since() const { return cycle_ > 0 ? last_.t : Real(0); }
 
  private:
   std::uint64_t orbit_ = 0, cycle_ = 0, stepsBefore_ = 0;
@@ -67,6 +79,7 @@ class CycleInstruments final : public Observer {
   static Real Value(RealBits w);
   static bool Above(RealBits a, RealBits b);
   static unsigned __int128 Magnitude(RealBits w);
+  void Turn(const ProgramState& s, RealBits y);
 
   // t = tBase_ + runCount_·runStep_: the steps since the last change of size are counted, not
   // summed one by one.
@@ -76,6 +89,7 @@ class CycleInstruments final : public Observer {
   Real K_ = 0;
   RealBits x_{}, y_{};   // the point before the step
   bool rising_ = false;  // y grew in that step
+  bool round_ = false;   // the orbit has been at x < 0 since the last crossing (or none yet)
   Cycle open_{};        // the cycle being drawn, since the last crossing
   Crossing last_{};
 };

@@ -1,4 +1,5 @@
-// vdp-script's --cycles output: one CSV line per section crossing of the plotted orbit, with
+// vdp-script's --cycles output: one CSV line per counted crossing of the plotted orbit (see
+// cycles.h: the first of an orbit, then one per cycle gone round), with
 // the true cycle's values for its K beside it.
 #pragma once
 

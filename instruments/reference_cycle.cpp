@@ -1,5 +1,6 @@
 #include "instruments/reference_cycle.h"
 
+#include <deque>
 #include <map>
 #include <utility>
 
@@ -8,9 +9,9 @@
 #define VDP_REFERENCE_THREADS 0
 #else
 #define VDP_REFERENCE_THREADS 1
-#include <chrono>
-#include <future>
+#include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #endif
 
@@ -22,63 +23,142 @@ using Key = RealBits;
 
 Key KeyOf(Real K) { return BitsOf(K); }
 
+bool HasCycle(double k) { return k > 0 && k <= kReferenceMaxK; }
+
+// The last results, the oldest dropped first: a script that changes K thousands of times
+// keeps a bounded memory (each cycle holds its points).
+class Cache {
+ public:
+  const ReferenceCycle* Find(const Key& key) const {
+    const auto found = values_.find(key);
+    return found == values_.end() ? nullptr : &found->second;
+  }
+  void Put(const Key& key, ReferenceCycle value) {
+    if (values_.count(key)) return;
+    if (order_.size() == kCapacity) {
+      values_.erase(order_.front());
+      order_.pop_front();
+    }
+    values_.emplace(key, std::move(value));
+    order_.push_back(key);
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 32;
+  std::map<Key, ReferenceCycle> values_;
+  std::deque<Key> order_;
+};
+
 }  // namespace
 
 #if VDP_REFERENCE_THREADS
 namespace {
 
-std::mutex mutex;
-std::map<Key, std::shared_future<ReferenceCycle>> cache;
+// One worker, started at the first request and left waiting for the next one: the program's
+// exit does not wait for it. Never destroyed, so that it cannot outlive what it uses.
+struct Scheduler {
+  std::mutex mutex;
+  std::condition_variable changed;
+  Cache cache;
+  std::optional<Real> wanted;   // the next K to compute; a newer request replaces it
+  std::optional<Real> working;  // the K being computed
+  bool started = false;
+  std::string noThread;  // why the worker could not be started, if it could not
 
-std::shared_future<ReferenceCycle> Request(Real K) {
-  const Key key = KeyOf(K);
-  std::lock_guard lock(mutex);
-  auto found = cache.find(key);
-  if (found != cache.end()) return found->second;
-  const double k = static_cast<double>(K);
-  std::promise<ReferenceCycle> promise;
-  std::shared_future<ReferenceCycle> value = promise.get_future().share();
-  if (k > 0 && k <= kReferenceMaxK) {
-    // On a thread of its own, left to run: the program's exit does not wait for it.
-    std::thread([k, promise = std::move(promise)]() mutable { promise.set_value(ComputeReferenceCycle(k)); }).detach();
-  } else {
-    promise.set_value(ComputeReferenceCycle(k));  // no cycle: known at once
+  void Work() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return wanted.has_value(); });
+      working = wanted;
+      wanted.reset();
+      const Real K = *working;
+      lock.unlock();
+      ReferenceCycle value = ComputeReferenceCycle(static_cast<double>(K));
+      lock.lock();
+      cache.Put(KeyOf(K), std::move(value));
+      working.reset();
+      changed.notify_all();
+    }
   }
-  cache.emplace(key, value);
-  return value;
-}
+
+  // Starts the worker if it is not running; false where no thread can be made.
+  bool Start() {
+    if (started) return true;
+    if (!noThread.empty()) return false;
+    try {
+      std::thread([this] { Work(); }).detach();
+      started = true;
+    } catch (const std::system_error& e) {
+      noThread = e.what();
+      if (noThread.empty()) noThread = "no thread";
+    }
+    return started;
+  }
+};
+
+Scheduler& scheduler = *new Scheduler;
 
 }  // namespace
 
 std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
-  const auto value = Request(K);
-  if (value.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return value.get();
+  const double k = static_cast<double>(K);
+  if (!HasCycle(k)) return ComputeReferenceCycle(k);  // no cycle: known at once
+  Scheduler& s = scheduler;
+  const Key key = KeyOf(K);
+  std::lock_guard lock(s.mutex);
+  if (const ReferenceCycle* found = s.cache.Find(key)) return *found;
+  if (!s.Start()) {
+    ReferenceCycle unavailable;
+    unavailable.absent = "unavailable (no background thread: " + s.noThread + ")";
+    return unavailable;
+  }
+  const bool busyWithK = s.working && KeyOf(*s.working) == key;
+  if (!busyWithK) {
+    s.wanted = K;
+    s.changed.notify_all();
+  }
   return std::nullopt;
 }
 
-ReferenceCycle ReferenceCycleFor(Real K) { return Request(K).get(); }
+ReferenceCycle ReferenceCycleFor(Real K) {
+  const double k = static_cast<double>(K);
+  if (!HasCycle(k)) return ComputeReferenceCycle(k);
+  Scheduler& s = scheduler;
+  const Key key = KeyOf(K);
+  {
+    std::unique_lock lock(s.mutex);
+    // The worker finishes what it has started: wait for K if it is on it.
+    s.changed.wait(lock, [&] { return !(s.working && KeyOf(*s.working) == key); });
+    if (const ReferenceCycle* found = s.cache.Find(key)) return *found;
+    if (s.wanted && KeyOf(*s.wanted) == key) s.wanted.reset();  // done here instead
+  }
+  ReferenceCycle value = ComputeReferenceCycle(k);
+  std::lock_guard lock(s.mutex);
+  s.cache.Put(key, value);
+  return value;
+}
 
 #else
 namespace {
 
-std::map<Key, ReferenceCycle> cache;
+Cache cache;
 
 }  // namespace
 
 // Nothing is started: the caller decides when to spend the time (ReferenceCycleFor).
 std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
   const double k = static_cast<double>(K);
-  if (!(k > 0 && k <= kReferenceMaxK)) return ComputeReferenceCycle(k);  // no cycle: known at once
-  const auto found = cache.find(KeyOf(K));
-  if (found == cache.end()) return std::nullopt;
-  return found->second;
+  if (!HasCycle(k)) return ComputeReferenceCycle(k);  // no cycle: known at once
+  if (const ReferenceCycle* found = cache.Find(KeyOf(K))) return *found;
+  return std::nullopt;
 }
 
 ReferenceCycle ReferenceCycleFor(Real K) {
   const auto key = KeyOf(K);
-  auto found = cache.find(key);
-  if (found == cache.end()) found = cache.emplace(key, ComputeReferenceCycle(static_cast<double>(K))).first;
-  return found->second;
+  if (const ReferenceCycle* found = cache.Find(key)) return *found;
+  ReferenceCycle value = ComputeReferenceCycle(static_cast<double>(K));
+  cache.Put(key, value);
+  return value;
 }
 #endif
 

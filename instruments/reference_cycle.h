@@ -1,5 +1,6 @@
 // The true limit cycle for the program's K, cached per K and computed off the caller's thread
-// (where there are no threads, as in the browser build: on it, when ReferenceCycleFor asks).
+// by one background worker (where there are no threads, as in the browser build: on the
+// caller's thread, when ReferenceCycleFor asks).
 #pragma once
 
 #include <optional>
@@ -17,10 +18,12 @@ constexpr bool kComputedInBackground = false;
 constexpr bool kComputedInBackground = true;
 #endif
 
-// The cached value for K, or nothing yet: a computation is started in the background (without
-// threads none is; ReferenceCycleFor makes it).
+// The cached value for K, or nothing yet. K becomes the worker's next task, replacing any K
+// asked for before that it has not started: only the latest K is wanted. Where no thread can
+// be started, the answer is a cycle that does not exist, with the reason.
 std::optional<ReferenceCycle> PeekReferenceCycle(Real K);
-// The value for K, waiting for it when it is not cached yet.
+// The value for K: from the cache, from the worker when it is computing K, or else computed on
+// the caller's thread.
 ReferenceCycle ReferenceCycleFor(Real K);
 
 }  // namespace instruments

@@ -1,6 +1,7 @@
 #include "instruments/reference_solver.h"
 
 #include <boost/numeric/odeint.hpp>
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -13,78 +14,168 @@ using Vector = boost::numeric::ublas::vector<double>;
 using Matrix = boost::numeric::ublas::matrix<double>;
 
 constexpr double kTolerance = 1e-13;
+constexpr int kMaxSteps = 10'000'000;
+// Below this K the fixed point is sought through the energy gain (ComputeReferenceCycle).
+constexpr double kEnergyFormBelow = 1;
 
+// The oscillator, and where the state has a third component w, with w' = y²(1 − x²): the
+// energy E = (x² + y²)/2 has E' = K·w', so w over one return is the energy gained over K.
 struct System {
   double K;
   void operator()(const Vector& u, Vector& du, double) const {
-    du[0] = u[1];
-    du[1] = K * u[1] * (1 - u[0] * u[0]) - u[0];
+    const double x = u[0], y = u[1];
+    du[0] = y;
+    du[1] = K * y * (1 - x * x) - x;
+    if (u.size() > 2) du[2] = y * y * (1 - x * x);
   }
 };
 
 struct Jacobian {
   double K;
   void operator()(const Vector& u, Matrix& J, double, Vector& dfdt) const {
+    const double x = u[0], y = u[1];
     J(0, 0) = 0;
     J(0, 1) = 1;
-    J(1, 0) = -2 * K * u[0] * u[1] - 1;
-    J(1, 1) = K * (1 - u[0] * u[0]);
+    J(1, 0) = -2 * K * x * y - 1;
+    J(1, 1) = K * (1 - x * x);
     dfdt[0] = dfdt[1] = 0;
-  }
-};
-
-// From a point just above the section, the time and x where the orbit reaches y = 0, with y
-// as the independent variable: d(x, t)/dy = (y, 1) / (dy/dt). dy/dt = -x < 0 on the section,
-// so this short piece is regular however stiff the system is elsewhere.
-void LandOnSection(double K, double x, double y, double t, double& xOut, double& tOut) {
-  using Pair = std::array<double, 2>;
-  Pair u{x, t};
-  auto f = [K](const Pair& v, Pair& dv, double yy) {
-    const double dy = K * yy * (1 - v[0] * v[0]) - v[0];
-    dv[0] = yy / dy;
-    dv[1] = 1 / dy;
-  };
-  odeint::integrate_adaptive(odeint::make_controlled<odeint::runge_kutta_fehlberg78<Pair>>(1e-16, 1e-16), f, u, y,
-                             0.0, -y / 8);
-  xOut = u[0];
-  tOut = u[1];
-}
-
-struct Return {
-  double x, t;
-};
-
-// The first return to the section y = 0, x > 0 from (x0, 0): the x and the time it takes.
-Return FirstReturn(double K, double x0) {
-  auto stepper = odeint::make_dense_output(kTolerance, kTolerance, odeint::rosenbrock4<double>());
-  Vector u(2);
-  u[0] = x0;
-  u[1] = 0;
-  stepper.initialize(u, 0.0, 1e-3 / (1 + K));
-  for (int i = 0; i < 10'000'000; ++i) {
-    const auto [t0, t1] = stepper.do_step(std::make_pair(System{K}, Jacobian{K}));
-    const Vector& now = stepper.current_state();
-    const Vector& before = stepper.previous_state();
-    if (before[1] > 0 && now[1] <= 0) {
-      // Find a point of the step just above the section, then finish the way there on y.
-      double low = t0, high = t1;
-      Vector v(2);
-      for (int j = 0; j < 60; ++j) {
-        const double mid = (low + high) / 2;
-        stepper.calc_state(mid, v);
-        (v[1] > 0 ? low : high) = mid;
-      }
-      stepper.calc_state(low, v);
-      if (!(v[1] > 0)) {
-        v = before;
-        low = t0;
-      }
-      Return r{};
-      LandOnSection(K, v[0], v[1], low, r.x, r.t);
-      return r;
+    if (u.size() > 2) {
+      J(0, 2) = J(1, 2) = J(2, 2) = 0;
+      J(2, 0) = -2 * x * y * y;
+      J(2, 1) = 2 * y * (1 - x * x);
+      dfdt[2] = 0;
     }
   }
-  return {NAN, NAN};
+};
+
+struct Return {
+  double x, t, w;
+  double reachX, reachY;  // the largest |x| and |y| at the steps' ends
+};
+
+// From a point just above the section, the x, t and w where the orbit reaches y = 0, with y
+// as the independent variable: d(x, t, w)/dy = (y, 1, y²(1 − x²)) / (dy/dt). dy/dt = -x < 0
+// on the section, so this short piece is regular however stiff the system is elsewhere; it is
+// so short (a bisection left it) that eight fixed steps of an eighth-order method are exact.
+Return LandOnSection(double K, const Vector& from, double t) {
+  using Triple = std::array<double, 3>;
+  Triple u{from[0], t, from.size() > 2 ? from[2] : 0};
+  const double y0 = from[1];
+  auto f = [K](const Triple& v, Triple& dv, double y) {
+    const double dy = K * y * (1 - v[0] * v[0]) - v[0];
+    dv[0] = y / dy;
+    dv[1] = 1 / dy;
+    dv[2] = y * y * (1 - v[0] * v[0]) / dy;
+  };
+  odeint::runge_kutta_fehlberg78<Triple> stepper;
+  const double h = -y0 / 8;
+  for (int i = 0; i < 8; ++i) stepper.do_step(f, u, y0 + i * h, h);
+  return {u[0], u[1], u[2], 0, 0};
+}
+
+// The step's error against the tolerance, as the root mean square over the components that
+// are integrated; the step is accepted at 1 or less.
+double ErrorRatio(const Vector& before, const Vector& after, const Vector& error) {
+  double sum = 0;
+  const std::size_t n = before.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double scale = kTolerance + kTolerance * std::max(std::fabs(before[i]), std::fabs(after[i]));
+    const double e = error[i] / scale;
+    sum += e * e;
+  }
+  return std::sqrt(sum / static_cast<double>(n));
+}
+
+// What to divide the step size by after a step with this error ratio. The estimate of the
+// local error grows as h⁴, so ratio^(1/4) (two square roots: no pow, whose last bits vary
+// between C libraries) scales it to the tolerance; aim at 0.9 of it, and change the step by a
+// factor of 5 at most either way. A ratio that is not a number shrinks the step the most.
+double Shrink(double ratio) {
+  const double s = std::sqrt(std::sqrt(ratio)) / 0.9;
+  if (!(s <= 5)) return 5;
+  return s < 0.2 ? 0.2 : s;
+}
+
+// The spacing of the cycle's points, in x and in y apart: x and y are scaled apart when the
+// cycle is drawn, and at large K y spans a hundred times what x does.
+struct Gap {
+  double x, y;
+  // The distance from a to b in units of the gap, squared.
+  double Units2(double ax, double ay, double bx, double by) const {
+    const double dx = (bx - ax) / x, dy = (by - ay) / y;
+    return dx * dx + dy * dy;
+  }
+};
+
+// Appends points of the accepted step from (ta, a) to (tb, b), up to tEnd, from the stepper's
+// dense output, keeping one wherever the last kept is a gap or more away: consecutive points
+// end up at most a little over a gap apart.
+void Sample(odeint::rosenbrock4<double>& stepper, const Vector& a, double ta, const Vector& b, double tb,
+            double tEnd, const Gap& gap, std::vector<CyclePoint>& points) {
+  Vector v(a.size());
+  stepper.calc_state(tEnd, v, a, ta, b, tb);
+  const double chord = std::sqrt(gap.Units2(points.back().x, points.back().y, v[0], v[1]));
+  const int pieces = std::clamp(static_cast<int>(4 * chord) + 1, 1, 256);
+  for (int j = 1; j <= pieces; ++j) {
+    stepper.calc_state(ta + (tEnd - ta) * j / pieces, v, a, ta, b, tb);
+    if (gap.Units2(points.back().x, points.back().y, v[0], v[1]) >= 1) points.push_back({v[0], v[1]});
+  }
+}
+
+// The first return to the section y = 0, x > 0 from (x0, 0): x, the time it takes, and w
+// where there are three components. The points of the way are appended to points where it
+// is not null.
+Return FirstReturn(double K, double x0, int components, std::vector<CyclePoint>* points, const Gap& gap) {
+  odeint::rosenbrock4<double> stepper;
+  const auto system = std::make_pair(System{K}, Jacobian{K});
+  const auto n = static_cast<std::size_t>(components);
+  Vector u(n), next(n), error(n), v(n);
+  u.clear();
+  u[0] = x0;
+  double t = 0, h = 1e-3 / (1 + K), reachX = std::fabs(x0), reachY = 0;
+  bool rejected = false;
+  if (points) points->push_back({x0, 0});
+  for (int i = 0; i < kMaxSteps; ++i) {
+    stepper.do_step(system, u, t, next, h, error);
+    const double ratio = ErrorRatio(u, next, error);
+    if (!(ratio <= 1)) {
+      h /= Shrink(ratio);
+      rejected = true;
+      continue;
+    }
+    stepper.prepare_dense_output();
+    const double t1 = t + h;
+    if (u[1] > 0 && next[1] <= 0) {
+      // Find a point of the step just above the section, then finish the way there on y.
+      double low = t, high = t1;
+      for (int j = 0; j < 60; ++j) {
+        const double mid = (low + high) / 2;
+        stepper.calc_state(mid, v, u, t, next, t1);
+        (v[1] > 0 ? low : high) = mid;
+      }
+      stepper.calc_state(low, v, u, t, next, t1);
+      if (!(v[1] > 0)) {
+        v = u;
+        low = t;
+      }
+      if (points && low > t) Sample(stepper, u, t, next, t1, low, gap, *points);
+      Return r = LandOnSection(K, v, low);
+      if (points) points->push_back({r.x, 0});
+      r.reachX = reachX;
+      r.reachY = reachY;
+      return r;
+    }
+    if (points) Sample(stepper, u, t, next, t1, t1, gap, *points);
+    reachX = std::max(reachX, std::fabs(next[0]));
+    reachY = std::max(reachY, std::fabs(next[1]));
+    u = next;
+    t = t1;
+    // After a rejection the step does not grow at once: the error estimate was just too high.
+    const double grown = h / Shrink(ratio);
+    h = rejected ? std::min(grown, h) : grown;
+    rejected = false;
+  }
+  return {NAN, NAN, NAN, NAN, NAN};
 }
 
 }  // namespace
@@ -103,17 +194,32 @@ ReferenceCycle ComputeReferenceCycle(double K) {
     cycle.absent = "not computed for K > 100";
     return cycle;
   }
-  // The fixed point of the return map, by the secant method from near the known amplitude.
-  double a = 2, fa = FirstReturn(K, a).x - a;
-  double b = 2.01, fb = FirstReturn(K, b).x - b;
+  // The fixed point of the return map P, by the secant method from near the known amplitude.
+  // P(x) − x has a slope of order K at the root: for small K the root would carry the
+  // integration's error divided by K (3.8e-5 off at K = 1e-11). There the root of the energy
+  // gained over one return is sought instead, w = (P(x)² − x²) / 2K: the same root, a slope
+  // near −4π at every small K, and w integrated as a quantity of its own to the tolerance.
+  const bool energy = K < kEnergyFormBelow;
+  const int components = energy ? 3 : 2;
+  Gap gap{2, 2};
+  auto gain = [&](double x) {
+    const Return r = FirstReturn(K, x, components, nullptr, gap);
+    gap = {r.reachX / 400, r.reachY / 400};
+    return energy ? r.w : r.x - x;
+  };
+  double a = 2, fa = gain(a);
+  double b = 2.01, fb = gain(b);
   for (int i = 0; i < 50 && fb != fa && std::fabs(b - a) > 1e-14; ++i) {
     const double c = b - fb * (b - a) / (fb - fa);
     a = b;
     fa = fb;
     b = c;
-    fb = FirstReturn(K, b).x - b;
+    fb = gain(b);
   }
-  const Return r = FirstReturn(K, b);
+  // Once more from the root, keeping the points: 1/400 of the extent apart in x and in y, a
+  // few thousand at every K.
+  auto points = std::make_shared<std::vector<CyclePoint>>();
+  const Return r = FirstReturn(K, b, components, points.get(), gap);
   if (!std::isfinite(r.x) || !std::isfinite(r.t)) {
     cycle.absent = "the computation failed";
     return cycle;
@@ -121,6 +227,7 @@ ReferenceCycle ComputeReferenceCycle(double K) {
   cycle.exists = true;
   cycle.period = r.t;
   cycle.amplitude = r.x;
+  cycle.points = std::move(points);
   return cycle;
 }
 

@@ -1,13 +1,15 @@
 #include "instruments/strip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "display/axes.h"
 #include "instruments/reference_cycle.h"
-#include "platform/pacing.h"
 #include "platform/font.h"
+#include "platform/pacing.h"
 
 namespace strip {
 
@@ -20,6 +22,7 @@ constexpr std::uint8_t kValue = 15;     // white
 constexpr std::uint8_t kTrue = 10;      // light green
 constexpr std::uint8_t kHelp = 3;       // cyan
 constexpr std::uint8_t kButton = 1;     // blue
+constexpr std::uint8_t kPicking = 14;   // yellow
 constexpr char kDot = '\xFA';           // the middle dot of code page 866
 
 constexpr int LineTop(int line) { return 4 + 10 * line; }
@@ -30,7 +33,8 @@ struct Button {
   int column, width;
 };
 constexpr int kSpeedLine = 3;
-constexpr Button kButtons[] = {{Control::Pause, 52, 7}, {Control::Halve, 61, 6}, {Control::Double, 69, 6}};
+constexpr Button kButtons[] = {
+    {Control::Pause, 52, 7}, {Control::Halve, 61, 5}, {Control::Double, 67, 5}, {Control::Full, 73, 6}};
 
 void Text(std::uint8_t* pixels, int column, int line, const std::string& text, std::uint8_t color,
           std::uint8_t background = kBackground) {
@@ -58,16 +62,29 @@ std::string Rate(double value) { return value >= 1e5 ? Format("%.3g", value) : F
 
 }  // namespace
 
-void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot,
-            const Pointer& pointer, const Speed& speed) {
+void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
+            const Speed& speed, const Status& status) {
   std::memset(pixels, kBackground, kWidth * kHeight);
   std::memset(pixels, kRule, kWidth);
 
-  // The plotted orbit since its last start.
+  // The plotted orbit since its last start. Overdue: more than twice the longer of the last
+  // period and the true one since the last cycle ended; the orbit is then said not to go
+  // round, with the range it keeps to, rather than shown with a period that no longer holds.
+  const Real K = plot.K;
+  const auto reference = instruments::PeekReferenceCycle(K);
   const bool complete = live.Cycles() > 0 && live.LastCrossing().complete;
   const instruments::Cycle& cycle = live.LastCrossing().last;
+  double expected = complete ? static_cast<double>(cycle.period) : 0;
+  if (reference && reference->exists && live.K() == K && reference->period > expected) expected = reference->period;
+  const double since = static_cast<double>(live.Since());
+  const bool overdue = expected > 0 && static_cast<double>(live.Time()) - since > 2 * expected;
   std::string line = "t " + Number(static_cast<double>(live.Time())) + "  cycles " + std::to_string(live.Cycles());
-  if (complete) {
+  if (overdue) {
+    const instruments::Cycle& open = live.Open();
+    line += "  not gone round since t " + Format("%.6g", since) + " x " + Format("%.3g", static_cast<double>(open.xMin)) +
+            ".." + Format("%.3g", static_cast<double>(open.xMax)) + " y " + Format("%.3g", static_cast<double>(open.yMin)) +
+            ".." + Format("%.3g", static_cast<double>(open.yMax));
+  } else if (complete) {
     line += "  T " + Number(static_cast<double>(cycle.period)) + "  A " + Number(static_cast<double>(cycle.amplitude)) +
             "  y " + Format("%.5g", static_cast<double>(cycle.yMin)) + " .. " +
             Format("%.5g", static_cast<double>(cycle.yMax));
@@ -77,34 +94,33 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   Text(pixels, 0, 0, line, kValue);
 
   // The true cycle for this K, and how far the plotted one is off it.
-  const Real K = plot.K;
   line = "true cycle (K " + Number(static_cast<double>(K)) + "): ";
-  const auto reference = instruments::PeekReferenceCycle(K);
   if (!reference) {
     line += "computing...";
   } else if (!reference->exists) {
     line += "none, " + reference->absent;
   } else {
     line += "T " + Format("%.10g", reference->period) + "  A " + Format("%.10g", reference->amplitude);
-    if (complete && live.K() == K) {
+    if (complete && !overdue && live.K() == K) {
       line += "  off by " + Format("%+.1e", (static_cast<double>(cycle.period) - reference->period) / reference->period);
     }
   }
   Text(pixels, 0, 1, line, kTrue);
 
   // What the screen shows: the bounds as the panel gives them, and the point under the pointer.
-  line = "view |x| " + Number(static_cast<double>(320 / plot.Sx)) + "  |y| " +
-         Number(static_cast<double>(240 / plot.Sy));
+  line = "view |x| " + Number(static_cast<double>(kOriginColumn / plot.Sx)) + "  |y| " +
+         Number(static_cast<double>(kOriginRow / plot.Sy));
   if (pointer.over) {
-    const Real x = static_cast<Real>(pointer.column - 320) / plot.Sx;
-    const Real y = static_cast<Real>(240 - pointer.row) / plot.Sy;
+    const Real x = static_cast<Real>(pointer.column - kOriginColumn) / plot.Sx;
+    const Real y = static_cast<Real>(kOriginRow - pointer.row) / plot.Sy;
     line += "   pointer x " + Number(static_cast<double>(x)) + "  y " + Number(static_cast<double>(y));
   }
   Text(pixels, 0, 2, line, kText);
 
-  // The speed of the plot and its controls.
+  // The speed of the plot and its controls: the rate asked for, and the one reached.
   if (speed.target > 0) {
     line = "speed " + Rate(speed.target) + " steps/s";
+    if (speed.measured > 0 && !speed.paused) line += ", reached " + Rate(speed.measured);
   } else {
     line = "speed: full";
     if (speed.measured > 0) line += ", " + Rate(speed.measured) + " steps/s";
@@ -112,12 +128,30 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   if (speed.paused) line += ", paused";
   Text(pixels, 0, kSpeedLine, line, kText);
   for (const Button& b : kButtons) {
-    const char* label = b.control == Control::Pause ? (speed.paused ? " run  " : " pause") : b.control == Control::Halve ? " 1/2 " : " x2  ";
+    const char* label = b.control == Control::Pause    ? (speed.paused ? " run  " : " pause")
+                        : b.control == Control::Halve  ? " 1/2"
+                        : b.control == Control::Double ? " x2"
+                                                       : " full";
     std::string text = label;
     text.resize(static_cast<std::size_t>(b.width), ' ');
     Text(pixels, b.column, kSpeedLine, text, kValue, kButton);
   }
 
+  if (status.picking) {
+    Text(pixels, 0, 4, "pick: click the new start point", kPicking);
+    return;
+  }
+  if (!status.note.empty()) {
+    // A note too long for the line keeps its first word and its end (the file's name).
+    constexpr std::size_t kColumns = kWidth / 8;
+    std::string note = status.note;
+    if (note.size() > kColumns) {
+      const std::string head = note.substr(0, std::min(note.find(' ') + 1, kColumns / 2)) + "...";
+      note = head + note.substr(note.size() - (kColumns - head.size()));
+    }
+    Text(pixels, 0, 4, note, kValue);
+    return;
+  }
   const std::string dot = std::string(" ") + kDot + " ";
   Text(pixels, 0, 4,
        "any key: menu" + dot + "K X Y S Z E W in menu" + dot + "C clear" + dot + "Esc quit" + dot + "click: new start",
@@ -143,6 +177,10 @@ void Press(Control control, double measured) {
       break;
     case Control::Double:
       pacing::Double(measured);
+      break;
+    case Control::Full:
+      pacing::SetRate(0);
+      if (pacing::Paused()) pacing::TogglePause();
       break;
     case Control::None:
       break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "instruments/cycles.h"
 
@@ -30,16 +31,22 @@ struct Pointer {
   int column = 0, row = 0;
 };
 
-enum class Control { None, Pause, Halve, Double };
+// What the program waits for, and what the host has to say, in place of the keys' help.
+struct Status {
+  bool picking = false;  // the program waits for the click on a new start point
+  std::string note;      // e.g. where a saved picture went; empty: none
+};
+
+enum class Control { None, Pause, Halve, Double, Full };
 
 // Draws the whole strip into pixels (kWidth * kHeight, row by row).
-void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot,
-            const Pointer& pointer, const Speed& speed);
+void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
+            const Speed& speed, const Status& status = {});
 
 // The control under strip pixel (x, y), if any.
 Control HitTest(int x, int y);
 // Carries out a click on a control: pause or go on, halve or double the speed (from the
-// measured rate, in steps per second, while the plot runs at full speed).
+// measured rate, in steps per second, while the plot runs at full speed), or back to full speed.
 void Press(Control control, double measured);
 
 }  // namespace strip

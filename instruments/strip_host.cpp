@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "instruments/reference_cycle.h"
 #include "platform/pacing.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr double kTrueCycleDelay = 50;  // ms the strip says "computing..." before it is computed
 constexpr double kMeasureSpan = 500;    // ms at least between two measurements of the speed
+constexpr double kNoteSpan = 8000;      // ms a note stays
 
 }  // namespace
 
@@ -47,6 +49,8 @@ void Host::Open(double (*clockMs)()) {
   pointer_ = {};
   buttons_ = 0;
   drawnAt_ = trueCycleDue_ = measured_ = measuredSince_ = 0;
+  picking_ = false;
+  note_.clear();
 }
 
 void Host::Close() {
@@ -55,6 +59,7 @@ void Host::Close() {
 }
 
 void Host::Restart(const ProgramState& s) {
+  started_ = s;
   plot_ = {s.K, s.Sx, s.Sy};
   live_.Restart(s);
 }
@@ -84,6 +89,18 @@ bool Host::TakePointer(const PointerEvent& event, std::uint16_t programButtons) 
   return false;
 }
 
+void Host::CursorShown(bool shown) {
+  picking_ = shown;
+  drawnAt_ = 0;
+}
+
+void Host::Note(std::string text) {
+  if (!clock_) return;
+  note_ = std::move(text);
+  noteUntil_ = clock_() + kNoteSpan;
+  drawnAt_ = 0;
+}
+
 bool Host::Due(double interval) const {
   const double now = clock_();
   return now - drawnAt_ >= interval || (trueCycleDue_ != 0 && now >= trueCycleDue_);
@@ -110,7 +127,9 @@ void Host::Render() {
   }
   drawnAt_ = now;
   Measure(now);
-  strip::Render(strip_.Pixels(), live_, plot_, pointer_, {pacing::Rate(), measured_, pacing::Paused()});
+  if (!note_.empty() && now >= noteUntil_) note_.clear();
+  strip::Render(strip_.Pixels(), live_, plot_, pointer_, {pacing::Rate(), measured_, pacing::Paused()},
+                {picking_, note_});
   // Without threads the true cycle is computed on the program's time: first the strip shows
   // that it is being computed, then, a few repaints later, the plot stands for it.
   if constexpr (!instruments::kComputedInBackground) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "instruments/cycles.h"
@@ -81,6 +82,13 @@ class Host final : private Observer {
   // The pointer left the screen.
   void PointerLeft() { pointer_.over = false; }
 
+  // The backend shows the program's cursor or hides it. The program shows it exactly while it
+  // waits for the click on a new start point, which the strip then says.
+  void CursorShown(bool shown);
+  // A line the strip shows for a few seconds in place of the keys' help: where a saved picture
+  // went, say.
+  void Note(std::string text);
+
   // Whether the strip is due to be drawn: interval (ms) passed since it was drawn, a control was
   // pressed, or the true cycle it waits for is due.
   bool Due(double interval) const;
@@ -90,6 +98,9 @@ class Host final : private Observer {
   const Picture& Strip() const { return strip_; }
   // The backend could not show the rows Draw returned: the next Draw returns all of them.
   void Forget() { strip_.Forget(); }
+
+  // The program's state as the plotted orbit started: the parameters in force.
+  const ProgramState& Started() const { return started_; }
 
   // The screen with the strip below it as one RGB PNG, the strip drawn afresh; false when
   // writing failed.
@@ -103,12 +114,16 @@ class Host final : private Observer {
 
   instruments::CycleInstruments live_;
   Plot plot_{};
+  ProgramState started_{};
   Picture strip_;
   double (*clock_)() = nullptr;
   Pointer pointer_;
   std::uint16_t buttons_ = 0;  // the buttons pressed on the strip, whose releases are its own too
   double drawnAt_ = 0;         // when the strip was drawn last; 0: it is due
   double trueCycleDue_ = 0;    // when the true cycle the strip waits for is computed; 0: none waits
+  bool picking_ = false;
+  std::string note_;
+  double noteUntil_ = 0;
   // Steps per second over the last half second or more, from the instruments' step count.
   double measured_ = 0, measuredSince_ = 0;
   std::uint64_t measuredSteps_ = 0;

@@ -18,30 +18,6 @@ void Redraw(int x, int y, const std::string& prompt, const std::string& text) {
 
 }  // namespace
 
-Real EntryTextToReal(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  if (text.empty()) return 0;  // "" and "-" are no numbers
-
-  std::uint64_t digits = 0;
-  int decimals = 0;
-  bool afterPoint = false;
-  for (const char c : text) {
-    if (c == '.') {
-      afterPoint = true;
-    } else {
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      if (afterPoint) ++decimals;
-    }
-  }
-  // Both operands are exact (a power of ten up to 10^27 fits the 64-bit significand), so
-  // the one division is the only rounding.
-  Real power = 1;
-  for (int i = 0; i < decimals; ++i) power *= 10;
-  const Real magnitude = decimals == 0 ? static_cast<Real>(digits) : static_cast<Real>(digits) / power;
-  return negative ? -magnitude : magnitude;
-}
-
 Real ReadNumber(int x, int y, const std::string& prompt) {
   bool point = false;
   DrawPanel();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace utf8 {
@@ -38,6 +39,50 @@ constexpr std::optional<char32_t> Decode(std::string_view text, std::size_t& pos
   if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
   pos += length;
   return code;
+}
+
+// Text as a message shows it: control characters, a backslash and bytes that are not UTF-8
+// escaped (\x1b, \\, \xff; a NUL as \0), so that no message can drive the user's terminal.
+inline std::string Printable(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  auto escape = [&](std::string& out, unsigned char byte) {
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  };
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == 0) {
+      out += "\\0";
+      ++i;
+    } else if (byte == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      escape(out, byte);
+      ++i;
+    } else if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      ++i;
+    } else {
+      // A well-formed character is kept unless it is a C1 control (U+0080..U+009F), which
+      // terminals obey as they obey ESC; every other byte is shown by its value.
+      const std::size_t start = i;
+      const auto code = Decode(text, i);
+      if (!code) {
+        escape(out, byte);
+        ++i;
+      } else if (*code < 0xA0) {
+        for (std::size_t j = start; j < i; ++j) escape(out, static_cast<unsigned char>(text[j]));
+      } else {
+        out.append(text.substr(start, i - start));
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace utf8

@@ -50,7 +50,7 @@ printf 'run 100\ntype m\ntype k\ntype 3.5\nkey Enter\ntype x\ntype -1.25\nkey En
   >"$scripts/menu-session.txt"
 printf 'run 20\nmouse 1 5 5\nmouse 0 5 5\nmouse 1 200 300\nmouse 0 200 300\nrun 400\nkey Esc\n' >"$scripts/pick.txt"
 printf 'run 1000000\n' >"$scripts/million.txt"
-scripts/compare-runs.sh build/vdp-script "qemu-aarch64 -L /usr/aarch64-linux-gnu build-arm64/vdp-script" \
+scripts/compare-runs.sh build/vdp-script "qemu-aarch64 -L / build-arm64/vdp-script" \
   "$scripts/menu-session.txt" "$scripts/pick.txt" "$scripts/million.txt"
 
 echo "== arm64: the Debian package, its dependencies found from the arm64 binaries"

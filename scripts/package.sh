@@ -32,6 +32,11 @@ work=$(mktemp -d)
 )
 rm -rf "$work"
 
+# Every picture the installed README shows is installed beside it.
+doc=/usr/share/doc/vdp
+for picture in $(grep -o 'docs/[A-Za-z0-9_-]*\.png' "$doc/README.md" | sort -u); do
+  [ -f "$doc/$picture" ] || { echo "the README's $picture is not installed in $doc"; exit 1; }
+done
 desktop-file-validate /usr/share/applications/vdp.desktop
 appstreamcli validate --no-net /usr/share/metainfo/vdp.metainfo.xml
 for page in /usr/share/man/man1/vdp.1.gz /usr/share/man/man1/vdp-script.1.gz; do

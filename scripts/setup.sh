@@ -16,7 +16,7 @@ test_packages=(
   xvfb xauth xdotool
   help2man man-db lintian desktop-file-utils appstream
 )
-web_packages=("${common_packages[@]}" emscripten nodejs python3)
+web_packages=("${common_packages[@]}" libpng-dev emscripten nodejs python3)
 case "${1:-}" in
   "") ;;
   --test) packages+=("${test_packages[@]}") ;;

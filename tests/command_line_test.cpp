@@ -39,7 +39,7 @@ TEST(CommandLine, VdpScriptHelpAndVersion) {
       {exe + " --versions", 2, "", "vdp-script: unknown option '--versions'"},
   };
   for (const Row& row : rows) Check(row);
-  // Every option the help lists is one the command accepts.
+  // The help lists every option the command accepts.
   const std::string help = RunCommand(exe + " --help").out;
   for (const char* option : {"--png", "--trace", "--log", "--free-memory", "--graphics-error", "--version"})
     EXPECT_NE(help.find(std::string(option) + ' '), std::string::npos) << option;
@@ -56,6 +56,12 @@ TEST(CommandLine, VdpHelpVersionAndUsageErrors) {
       {exe + " --bogus", 2, "", "vdp: unknown option '--bogus'\nTry 'vdp --help'"},
       {exe + " -", 2, "", "vdp: unknown option '-'"},
       {exe + " plot.txt", 2, "", "vdp: unexpected argument 'plot.txt'"},
+      {exe + " --speed=200 --bogus", 2, "", "vdp: unknown option '--bogus'"},
+      {exe + " --speed=0", 2, "", "vdp: --speed takes a number of steps per second from 1 to 1e9, not '0'"},
+      {exe + " --speed=", 2, "", "vdp: --speed takes a number of steps per second from 1 to 1e9, not ''"},
+      {exe + " --views=all --speedy", 2, "", "vdp: unknown option '--speedy'"},
+      {exe + " --views=none", 2, "", "vdp: --views takes a comma-separated list"},
+      {exe + " \"$(printf '\\055\\055\\033]0;x\\007')\"", 2, "", "vdp: unknown option '--\\x1b]0;x\\x07'"},
   };
   for (const Row& row : rows) Check(row);
 }

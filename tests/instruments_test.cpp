@@ -10,11 +10,21 @@
 #include <map>
 #include <numbers>
 #include <sstream>
+#include <sys/resource.h>
+#include <set>
+#include <iterator>
+#include <thread>
+#include <chrono>
+#include <optional>
 
 #include "model/observer.h"
 #include "harness.h"
 #include "instruments/cycles.h"
+#include "instruments/cycles_csv.h"
 #include "instruments/reference_cycle.h"
+#include "instruments/strip.h"
+#include "model/state.h"
+#include "platform/font.h"
 
 namespace {
 
@@ -66,6 +76,51 @@ TEST(CycleInstruments, CrossingsOfTheCircleAreInterpolatedNotSnappedToAPoint) {
   EXPECT_EQ(meter.Orbit(), 2u);
   EXPECT_EQ(meter.Cycles(), 0u);
   EXPECT_EQ(meter.Time(), 0);
+}
+
+TEST(CycleInstruments, ChatterAboutASlowBranchEndsNoCycle) {
+  // Once round the unit circle (K = 0), then y flipping sign every step at x = 1.86 as the
+  // explicit scheme does about the slow branch at large K, then the same at x = -1.86, then
+  // round again: only the crossings after a visit to x < 0 count.
+  std::vector<Crossing> crossings;
+  CycleInstruments meter;
+  meter.onCrossing = Collect;
+  meter.context = &crossings;
+  ProgramState s{};
+  s.K = 0;
+  s.X = 0;
+  s.Y = 1;
+  s.Step = 0.125L;
+  meter.Restart(s);
+  Real t = 0;
+  auto circle = [&](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      t += s.Step;
+      s.X = std::sin(HostLongDouble(t));
+      s.Y = std::cos(HostLongDouble(t));
+      meter.Step(s);
+    }
+  };
+  auto chatter = [&](Real x, int steps) {
+    for (int i = 0; i < steps; ++i) {
+      s.X = x;
+      s.Y = (i % 2 ? -1 : 1) * 0.01L;
+      meter.Step(s);
+    }
+  };
+  circle(70);  // crossings near t = π/2 and 2π + π/2
+  ASSERT_EQ(crossings.size(), 2u);
+  chatter(1.86L, 400);
+  EXPECT_EQ(crossings.size(), 2u);
+  EXPECT_EQ(meter.Since(), crossings.back().t);
+  EXPECT_EQ(meter.Open().xMax, 1.86L);
+  EXPECT_GT(meter.Open().xMin, 0);
+  chatter(-1.86L, 400);  // crosses downward at x < 0 only
+  EXPECT_EQ(crossings.size(), 2u);
+  chatter(1.86L, 400);  // has been at x < 0: the first crossing here counts
+  ASSERT_EQ(crossings.size(), 3u);
+  EXPECT_NEAR(static_cast<double>(crossings[2].x), 1.86, 1e-3);
+  EXPECT_EQ(crossings[2].last.xMin, -1.86L);
 }
 
 TEST(CycleInstruments, PlottedPeriodForK2AgreesWithTheTraceAndIsAFewE4TooLong) {
@@ -120,6 +175,122 @@ TEST(ReferenceCycle, MatchesPublishedPeriodsAndAmplitudes) {
     EXPECT_FALSE(cycle.exists) << HostLongDouble(K);
     EXPECT_FALSE(cycle.absent.empty()) << HostLongDouble(K);
   }
+}
+
+TEST(ReferenceCycle, TenSignificantDigitsDownToTheSmallestK) {
+  // For small K: A = 2 + K²/96 + O(K⁴), T = 2π(1 + K²/16 + O(K⁴)); the O(K⁴) terms stay
+  // below 2e-11 here.
+  for (double K : {1e-11, 1e-10, 1e-9, 1e-6, 1e-3, 1e-2}) {
+    const auto cycle = instruments::ReferenceCycleFor(K);
+    ASSERT_TRUE(cycle.exists) << K;
+    EXPECT_NEAR(cycle.amplitude, 2 + K * K / 96, 1e-10) << K;
+    EXPECT_NEAR(cycle.period, 2 * std::numbers::pi * (1 + K * K / 16), 3e-10) << K;
+  }
+}
+
+TEST(ReferenceCycle, TheSameDoublesOnEveryBuild) {
+  // Only correctly rounded operations go into the result, so every build (any processor, any
+  // C library, the software Real or not) must give exactly these bits.
+  struct Row {
+    double K, period, amplitude;
+  };
+  for (const Row& row : {Row{0.5, 0x1.985cfe09bfc0ap+2, 0x1.00518645f3db4p+1},
+                         Row{5, 0x1.739764c4eec97p+3, 0x1.02c0c6b281576p+1},
+                         Row{100, 0x1.45ac94950c0b6p+7, 0x1.002b35e643caap+1}}) {
+    const auto cycle = instruments::ReferenceCycleFor(row.K);
+    EXPECT_EQ(cycle.period, row.period) << row.K;
+    EXPECT_EQ(cycle.amplitude, row.amplitude) << row.K;
+  }
+}
+
+TEST(ReferenceCycle, PointsGoOnceRoundCloselySpaced) {
+  for (double K : {0.5, 5.0, 100.0}) {
+    const auto cycle = instruments::ReferenceCycleFor(K);
+    ASSERT_TRUE(cycle.points) << K;
+    const auto& points = *cycle.points;
+    ASSERT_GT(points.size(), 1000u) << K;
+    EXPECT_LT(points.size(), 10000u) << K;
+    EXPECT_EQ(points.front().y, 0) << K;
+    EXPECT_EQ(points.back().y, 0) << K;
+    EXPECT_NEAR(points.front().x, cycle.amplitude, 1e-12) << K;
+    EXPECT_NEAR(points.back().x, cycle.amplitude, 1e-12) << K;
+    double xMin = 0, xMax = 0, yMax = 0;
+    for (const auto& p : points) {
+      xMin = std::min(xMin, p.x);
+      xMax = std::max(xMax, p.x);
+      yMax = std::max(yMax, std::fabs(p.y));
+    }
+    // The amplitude is the largest x; the cycle is symmetric about the origin.
+    EXPECT_NEAR(xMax, cycle.amplitude, 1e-9) << K;
+    EXPECT_NEAR(xMin, -cycle.amplitude, 1e-3) << K;
+    // No gap over 1/300 of the extent in x and in y.
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      const double dx = (points[i].x - points[i - 1].x) / xMax, dy = (points[i].y - points[i - 1].y) / yMax;
+      ASSERT_LT(std::sqrt(dx * dx + dy * dy), 1.0 / 300) << K << " " << i;
+    }
+  }
+}
+
+int ThreadsOfThisProcess() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+TEST(ReferenceCycle, OneWorkerAndTheLatestKWins) {
+  if (ThreadsOfThisProcess() < 0) GTEST_SKIP() << "no /proc/self/status";
+  instruments::PeekReferenceCycle(7.125L);  // the worker is running from here on
+  const int threads = ThreadsOfThisProcess();
+  // A K typed over and over: each request replaces the one before that was not started.
+  Real K = 0;
+  for (int i = 0; i < 300; ++i) {
+    K = 20 + i / 16.0L;
+    instruments::PeekReferenceCycle(K);
+  }
+  EXPECT_EQ(ThreadsOfThisProcess(), threads);
+  // The last one comes soon (two computations at most ahead of it, not 300).
+  std::optional<instruments::ReferenceCycle> last;
+  for (int i = 0; i < 600 && !(last = instruments::PeekReferenceCycle(K)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(last.has_value());
+  EXPECT_TRUE(last->exists);
+  EXPECT_EQ(last->period, instruments::ReferenceCycleFor(K).period);
+}
+
+TEST(ReferenceCycleDeathTest, WithoutThreadsUnavailableOrOnTheCallersThread) {
+  if (ThreadsOfThisProcess() < 0) GTEST_SKIP() << "no /proc/self/status";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves address space of its own";
+#endif
+#ifdef VDP_EMULATED
+  GTEST_SKIP() << "a fresh process of the tests cannot be started under the emulator";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no worker started yet
+  EXPECT_EXIT(
+      {
+        // No room left for a thread's stack: starting the worker fails.
+        long size = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+          if (line.rfind("VmSize:", 0) == 0) size = std::stol(line.substr(7)) * 1024;
+        }
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        const rlim_t before = limit.rlim_cur;
+        limit.rlim_cur = static_cast<rlim_t>(size + (1 << 20));
+        setrlimit(RLIMIT_AS, &limit);
+        const auto peeked = instruments::PeekReferenceCycle(2.5L);
+        const bool unavailable = peeked && !peeked->exists && peeked->absent.find("unavailable") == 0;
+        // With the room back the value still comes, on this thread.
+        limit.rlim_cur = before;
+        setrlimit(RLIMIT_AS, &limit);
+        const auto waited = instruments::ReferenceCycleFor(2.5L);
+        std::exit(unavailable && waited.exists ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ReferenceCycle, ComputedInTheBackgroundThenCached) {
@@ -197,6 +368,164 @@ TEST(VdpScriptCycles, AFailedWriteIsAnError) {
   const CommandResult result = RunCommand("echo 'run 200000' | " VDP_SCRIPT_EXE " --cycles /dev/full");
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("cannot write /dev/full"), std::string::npos) << result.err;
+}
+
+// The text of a strip line, read back from its pixels glyph by glyph.
+std::string StripLine(const CycleInstruments& live, int line) {
+  std::vector<std::uint8_t> pixels(strip::kWidth * strip::kHeight);
+  strip::Render(pixels.data(), live, {state.K, state.Sx, state.Sy}, {}, {});
+  std::string text;
+  const int top = 4 + 10 * line;
+  for (int left = 0; left + 8 <= strip::kWidth; left += 8) {
+    char found = '?';
+    for (int c = 0; c < 256; ++c) {
+      bool same = true;
+      for (int row = 0; row < 8 && same; ++row) {
+        for (int col = 0; col < 8 && same; ++col) {
+          same = ((kFont8x8[c][row] & (0x80 >> col)) != 0) == (pixels[(top + row) * strip::kWidth + left + col] != 0);
+        }
+      }
+      if (same) {
+        found = c == 0 ? ' ' : static_cast<char>(c);
+        break;
+      }
+    }
+    text += found;
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The plotted time and the last time the orbit was at x < 0, and the x range late in the run.
+class Turns final : public Observer {
+ public:
+  void Restart(const ProgramState&) override { t = lastLeft = 0; }
+  void Step(const ProgramState& s) override {
+    t += s.Step;
+    if (s.X < 0) lastLeft = t;
+    if (t > 10000) {
+      lateMin = std::min(lateMin, s.X);
+      lateMax = std::max(lateMax, s.X);
+    }
+  }
+  Real t = 0, lastLeft = 0, lateMin = 100, lateMax = -100;
+};
+
+TEST(VdpScriptCycles, AFrozenOrbitAtK50CountsNoCycles) {
+  // With the default tolerances the orbit at K = 50 stops going round early and comes to
+  // rest near x = 1.86, the scheme chattering about the slow branch.
+  const auto csvPath = TempPath("k50.csv");
+  std::FILE* file = std::fopen(csvPath.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::vector<Crossing> crossings;
+  {
+    instruments::CyclesCsv csv(file);
+    CycleInstruments live;
+    live.onCrossing = Collect;
+    live.context = &crossings;
+    Turns turns;
+    AttachObserver(csv.observer());
+    AttachObserver(&live);
+    AttachObserver(&turns);
+    RunVdp("type kk50\nkey Enter\nkey Esc\nrun 1500000");
+    DetachObserver(&turns);
+    DetachObserver(&live);
+    DetachObserver(csv.observer());
+    ASSERT_TRUE(csv.Flush());
+    std::fclose(file);
+
+    ASSERT_GT(turns.t, 20000);
+    EXPECT_GT(turns.lateMin, 1.8L);
+    EXPECT_LT(turns.lateMax, 1.9L);
+    // No crossing counted after the first that follows the last visit to x < 0.
+    ASSERT_FALSE(crossings.empty());
+    for (std::size_t i = 0; i + 1 < crossings.size(); ++i) EXPECT_LT(crossings[i].t, turns.lastLeft) << i;
+    EXPECT_LT(crossings.back().t, turns.lastLeft + 100);
+    EXPECT_EQ(live.Cycles(), crossings.size());
+
+    instruments::ReferenceCycleFor(50);
+    const std::string line = StripLine(live, 0);
+    char since[32];
+    std::snprintf(since, sizeof since, "%.6g", static_cast<double>(crossings.back().t));
+    EXPECT_NE(line.find("cycles " + std::to_string(crossings.size()) + "  not gone round since t " + since + " x 1.8"),
+              std::string::npos)
+        << line;
+    const std::string reference = StripLine(live, 1);
+    EXPECT_NE(reference.find("true cycle (K 50): T 82.50833389"), std::string::npos) << reference;
+    EXPECT_EQ(reference.find("off by"), std::string::npos) << reference;
+  }
+  // The file holds the same crossings and no others.
+  const auto rows = ReadCsv(csvPath);
+  ASSERT_EQ(rows.size(), crossings.size() + 1);
+  for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(std::stoull(rows[i][4]), crossings[i - 1].cycle);
+  std::filesystem::remove(csvPath);
+}
+
+TEST(VdpScriptCycles, K20AndK30AgreeWithTheirTrace) {
+  // Where the orbit goes round, the cycles match an analysis of the run's trace by another
+  // section: the rightward crossings of x = 0, found by straight lines in double.
+  for (const char* K : {"20", "30"}) {
+    const auto csv = TempPath(std::string("k") + K + ".csv"), trace = TempPath(std::string("k") + K + ".trace");
+    const CommandResult result = RunCommand(std::string("printf 'type kk") + K +
+                                            "\\nkey Enter\\nkey Esc\\nrun 1000000\\n' | " VDP_SCRIPT_EXE " --cycles " +
+                                            csv.string() + " --trace " + trace.string());
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<double> sections;
+    {
+      std::ifstream in(trace);
+      double t = 0, xPrev = 0;
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("restart", 0) == 0) {
+          sections.clear();
+          t = 0;
+          xPrev = std::strtod(line.c_str() + 8, nullptr);
+          continue;
+        }
+        char* end = nullptr;
+        const double x = std::strtod(line.c_str(), &end);
+        std::strtod(end, &end);
+        const double step = std::strtod(end, nullptr);
+        t += step;
+        if (xPrev < 0 && x >= 0) sections.push_back(t - step * x / (x - xPrev));
+        xPrev = x;
+      }
+    }
+    std::vector<double> ends;
+    for (const auto& row : ReadCsv(csv)) {
+      if (row[0] == "2") ends.push_back(std::stod(row[5]));
+    }
+    std::filesystem::remove(csv);
+    std::filesystem::remove(trace);
+    ASSERT_GT(ends.size(), 20u) << K;
+    EXPECT_LE(std::abs(static_cast<long>(ends.size()) - static_cast<long>(sections.size())), 1) << K;
+    auto lastHalfMean = [](const std::vector<double>& t) {
+      const std::size_t half = t.size() / 2;
+      return (t.back() - t[half]) / static_cast<double>(t.size() - 1 - half);
+    };
+    // The plotted periods vary by about 1 % from cycle to cycle, and the two sections lie at
+    // different phases of it: over a dozen cycles the means agree to a few 1e-4.
+    EXPECT_NEAR(lastHalfMean(ends), lastHalfMean(sections), 1e-3 * lastHalfMean(ends)) << K;
+  }
+}
+
+TEST(VdpScriptCycles, TheTrueCycleDoesNotDependOnTheCLibrarysFmaCode) {
+  // glibc picks other versions of its functions on processors with FMA; with them turned off
+  // the file must not change by one byte (small K, middle K, K = 50).
+  const auto plain = TempPath("plain.csv"), noFma = TempPath("nofma.csv");
+  const std::string script =
+      "printf 'type kk0.5\\nkey Enter\\nkey Esc\\nrun 20000\\ntype kk5\\nkey Enter\\nkey Esc\\nrun 20000\\n"
+      "type kk50\\nkey Enter\\nkey Esc\\nrun 20000\\n' | ";
+  ASSERT_EQ(RunCommand(script + VDP_SCRIPT_EXE " --cycles " + plain.string()).status, 0);
+  ASSERT_EQ(RunCommand(script + "GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA " VDP_SCRIPT_EXE " --cycles " + noFma.string()).status, 0);
+  std::ifstream a(plain), b(noFma);
+  const std::string first((std::istreambuf_iterator<char>(a)), {}), second((std::istreambuf_iterator<char>(b)), {});
+  std::set<std::string> Ks;
+  for (const auto& row : ReadCsv(plain)) {
+    if (row.size() > 12 && !row[11].empty()) Ks.insert(row[1]);
+  }
+  EXPECT_EQ(Ks.size(), 3u);
+  EXPECT_EQ(first, second);
+  std::filesystem::remove(plain);
+  std::filesystem::remove(noFma);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // vdp-script: the script language, its clock of mouse polls, and the command line.
 #include "platform/script/script.h"
+#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -89,8 +90,18 @@ TEST(ScriptParse, EveryBadLineGetsItsNumberAndAClearMessage) {
        "N 1234567890123456789012345678901234567890... is out of range"},
       // Control characters would drive the terminal the message is shown on.
       {"run \x1b]0;pwned\x07\x1b[2J", 1, "not '\\x1b]0;pwned\\x07\\x1b[2J'"},
-      {"key \xc2\x9b" "2J", 1, "unknown key name '\\xc2\\x9b2J'"},
+      {"key \xc2\x9b"
+       "2J",
+       1, "unknown key name '\\xc2\\x9b2J'"},
       {"run 1\n" + std::string(script::kMaxLineBytes + 1, '#'), 2, "longer than 1048576 bytes"},
+      // set: the refusals of the page's link.
+      {"set K", 1, "missing argument: set NAME VALUE"},
+      {"set K 5 6", 1, "too many arguments"},
+      {"set K .5", 1, "K=.5 refused: it starts with \".\""},
+      {"set K 5\nset X0 1e-3", 2, "X0=1e-3 refused: it has an exponent"},
+      {"set Sx 0", 1, "a scale of 0 is set to 1"},
+      {"run 1\nset k 5", 2, "unknown setting 'k' (the settings are K, X0, Y0, Sx, Sy, EpsilonX, EpsilonY)"},
+      {"set K 1\x1b[2J", 1, "K=1\\x1b[2J refused"},
   };
   for (const ErrorRow& row : rows) {
     std::vector<script::Line> lines;
@@ -120,7 +131,7 @@ TEST(ScriptParse, MessagesEscapeControlCharactersAndInvalidBytes) {
       {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},  // a C1 control, well-formed UTF-8
       {"\xff\xd0", "\\xff\\xd0"},          // bytes that are no UTF-8
   };
-  for (const auto& [text, shown] : rows) EXPECT_EQ(script::Printable(text), shown) << shown;
+  for (const auto& [text, shown] : rows) EXPECT_EQ(utf8::Printable(text), shown) << shown;
 }
 
 TEST(ScriptReader, GivesTheSameLinesWhateverTheReadsAreCutInto) {
@@ -185,6 +196,33 @@ TEST(ScriptParse, KeysAndTextsBecomeTheCodesAKeyboardDelivers) {
   EXPECT_EQ(lines[0].codes, std::string("\x1B\x00\xFF\x00\x43\x00\x85\x00\x53\r", 10));
   EXPECT_EQ(lines[1].codes, " \x8B\xAA~");  // exactly the rest after one blank, blanks kept
   EXPECT_EQ(lines[2].codes, "");
+}
+
+// Consecutive set lines are one visit of the menu, as the page's link types it: Space opens it,
+// each value is typed after its letter and Enter stores it; Esc closes the menu before the
+// next command or at the end.
+TEST(ScriptParse, SetLinesTypeTheirValuesInOneVisitOfTheMenu) {
+  std::vector<script::Line> lines;
+  script::ParseError error;
+  ASSERT_TRUE(script::Parse("set K 5\n# comment\nset X0 -1.5\nrun 10\nset Sy 45", lines, error));
+  std::vector<std::string> codes;
+  for (const script::Line& line : lines) codes.push_back(line.kind == script::Line::Run ? "run" : line.codes);
+  EXPECT_EQ(codes, (std::vector<std::string>{" K5\r", "X-1.5\r", "\x1b", "run", " Z45\r", "\x1b"}));
+  EXPECT_EQ(lines[2].number, 3u) << "the Esc counts as part of the last set line";
+}
+
+// The set lines and the same keys typed give the same run, bit for bit.
+TEST(ScriptParse, SetLinesRunAsTheirKeys) {
+  const RunResult set = RunVdp("set K 5\nset EpsilonX 0.0001\nrun 2000\n");
+  const RunResult typed = RunVdp("key Space\ntype K5\nkey Enter\ntype E0.0001\nkey Enter Esc\nrun 2000\n");
+  ASSERT_EQ(set.trace.size(), typed.trace.size());
+  ASSERT_GT(set.trace.size(), 2000u);
+  for (std::size_t i = 0; i < set.trace.size(); ++i) {
+    ASSERT_EQ(BitsOf(set.trace[i].x), BitsOf(typed.trace[i].x)) << i;
+    ASSERT_EQ(BitsOf(set.trace[i].y), BitsOf(typed.trace[i].y)) << i;
+  }
+  EXPECT_EQ(set.log, typed.log);
+  EXPECT_EQ(set.pixels, typed.pixels);
 }
 
 TEST(ScriptClock, ARunOfNPollsPlotsNPlusOnePoints) {

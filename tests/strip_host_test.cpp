@@ -133,4 +133,55 @@ TEST(StripHost, HalvesTheMeasuredSpeed) {
   host.Close();
 }
 
+// The strip says that the program waits for a pick while it shows the cursor, and a note for a
+// while, each in place of the keys' help.
+TEST(StripHost, SaysThePickAndNotesInPlaceOfTheHelp) {
+  instruments::ReferenceCycleFor(2);
+  SetDefaults();
+  strip::Host host;
+  host.Open(Clock);
+  observers::Restart();
+  instruments::CycleInstruments meter;
+  meter.Restart(state);
+  const strip::Plot plot{state.K, state.Sx, state.Sy};
+  auto drawn = [&] {
+    host.Draw(false);
+    return std::vector<std::uint8_t>(host.Strip().Row(0), host.Strip().Row(0) + strip::kWidth * strip::kHeight);
+  };
+  auto expected = [&](const strip::Status& status) {
+    std::vector<std::uint8_t> pixels(strip::kWidth * strip::kHeight);
+    strip::Render(pixels.data(), meter, plot, {}, {pacing::Rate(), 0, pacing::Paused()}, status);
+    return pixels;
+  };
+  const auto help = expected({});
+  EXPECT_EQ(drawn(), help);
+  host.CursorShown(true);
+  const auto picking = expected({true, ""});
+  EXPECT_NE(picking, help);
+  EXPECT_EQ(drawn(), picking);
+  host.CursorShown(false);
+  EXPECT_EQ(drawn(), help);
+  host.Note("saved /tmp/vdp-1.png");
+  EXPECT_EQ(drawn(), expected({false, "saved /tmp/vdp-1.png"}));
+  now += 7000;
+  EXPECT_EQ(drawn(), expected({false, "saved /tmp/vdp-1.png"}));
+  now += 1000;
+  EXPECT_EQ(drawn(), help) << "a note goes after 8 s";
+  host.Close();
+}
+
+// The full control leaves a paced or paused plot for full speed.
+TEST(StripHost, FullControlGoesBackToFullSpeed) {
+  strip::Host host;
+  host.Open(Clock);
+  constexpr int kFullX = 74 * 8, kSpeedLineY = 4 + 10 * 3;
+  EXPECT_EQ(strip::HitTest(kFullX, kSpeedLineY), strip::Control::Full);
+  pacing::SetRate(200);
+  pacing::TogglePause();
+  EXPECT_TRUE(host.TakePointer(OnStrip(PointerEvent::Press, strip::kLeftButton, kFullX, kSpeedLineY), 0));
+  EXPECT_EQ(pacing::Rate(), 0);
+  EXPECT_FALSE(pacing::Paused());
+  host.Close();
+}
+
 }  // namespace

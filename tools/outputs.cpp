@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/script/script.h"
+#include "platform/utf8.h"
 
 namespace outputs {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 std::string Reason(int error) { return error ? std::strerror(error) : "write error"; }
 
 // A name as a message shows it.
-std::string Shown(const std::string& path) { return path == "-" ? "stdout" : script::Printable(path); }
+std::string Shown(const std::string& path) { return path == "-" ? "stdout" : utf8::Printable(path); }
 
 // Two names of one file; a character device such as /dev/null may take any number of outputs.
 bool SameFile(const struct stat& a, const struct stat& b) {

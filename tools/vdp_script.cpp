@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/png.h"
 #include "platform/script/script.h"
+#include "platform/utf8.h"
 #include "tools/outputs.h"
 #include "views/picture.h"
 
@@ -124,7 +125,7 @@ int Main(int argc, char** argv) {
       std::printf("vdp-script (vdp) %s\n", VDP_VERSION);
       return 0;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return Fail("unknown option '" + script::Printable(arg) + "'\n" + kUsage);
+      return Fail("unknown option '" + utf8::Printable(arg) + "'\n" + kUsage);
     } else if (scriptPath) {
       return Fail("only one SCRIPT may be given\n" + std::string(kUsage));
     } else {
@@ -133,7 +134,7 @@ int Main(int argc, char** argv) {
   }
 
   const bool fromStdin = !scriptPath || std::strcmp(scriptPath, "-") == 0;
-  const std::string scriptName = fromStdin ? "stdin" : script::Printable(scriptPath);
+  const std::string scriptName = fromStdin ? "stdin" : utf8::Printable(scriptPath);
   const int scriptFd = fromStdin ? (stdinOpen ? STDIN_FILENO : -1) : open(scriptPath, O_RDONLY | O_CLOEXEC);
   if (scriptFd < 0) return Fail("cannot read " + scriptName + ": " + std::strerror(fromStdin ? EBADF : errno));
   std::optional<struct stat> scriptId;
@@ -203,6 +204,6 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return Fail("out of memory");
   } catch (const std::exception& error) {
-    return Fail(script::Printable(error.what()));
+    return Fail(utf8::Printable(error.what()));
   }
 }

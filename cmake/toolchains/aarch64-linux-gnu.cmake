@@ -13,4 +13,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# Target programs run on the multiarch arm64 C library (libc6:arm64, which the :arm64 packages
+# bring): under Debian 12's qemu-user the cross toolchain's own copy in /usr/aarch64-linux-gnu
+# hangs in pthread_create, so a program that starts a thread would never end.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /)

@@ -1,4 +1,4 @@
-// The script language: one command a line (run, type, key, mouse, break), '#' comments.
+// The script language: one command a line (run, type, key, set, mouse, break), '#' comments.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "platform/cp866.h"
 #include "platform/keycodes.h"
 #include "platform/script/script.h"
+#include "platform/settings.h"
 #include "platform/utf8.h"
 
 namespace script {
@@ -27,7 +28,7 @@ std::string Shown(std::string_view word) {
     while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
     part = word.substr(0, cut);
   }
-  return Printable(part) + (part.size() < word.size() ? "..." : "");
+  return utf8::Printable(part) + (part.size() < word.size() ? "..." : "");
 }
 
 // The blank-separated words of a line, into a vector kept from line to line.
@@ -64,7 +65,8 @@ bool Number(std::string_view word, std::uint64_t low, std::uint64_t high, const 
 const std::map<std::string_view, std::string>& KeyNames() {
   static const std::map<std::string_view, std::string> names = [] {
     std::map<std::string_view, std::string> m = {
-        {"Esc", "\x1B"}, {"Enter", "\r"}, {"Backspace", "\b"}, {"Tab", "\t"}, {"Space", " "},
+        {"Esc", std::string(1, kEsc)},   {"Enter", std::string(1, kEnter)}, {"Backspace", std::string(1, kBackspace)},
+        {"Tab", std::string(1, kTab)}, {"Space", " "},
     };
     static const char* const function[12] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
     for (int i = 0; i < 12; ++i) {
@@ -92,7 +94,9 @@ std::string FirstBadCharacter(std::string_view text) {
   return "the text is not valid UTF-8";
 }
 
-bool ParseLine(std::string_view text, Line& line, std::vector<std::string_view>& words, std::string& message) {
+bool ParseLine(std::string_view text, Line& line, std::vector<std::string_view>& words, std::string& message,
+               bool& setting) {
+  setting = false;
   line.polls = 0;
   line.codes.clear();
   line.buttons = line.column = line.row = 0;
@@ -168,53 +172,23 @@ bool ParseLine(std::string_view text, Line& line, std::vector<std::string_view>&
     }
     return true;
   }
+  if (command == "set") {
+    // The menu's keys for the value, or the refusal the page's link gives too.
+    if (!expect(2, "set NAME VALUE")) return false;
+    if (!settings::Keys(words[1], words[2], line.codes, message)) {
+      message = utf8::Printable(message);
+      return false;
+    }
+    line.kind = Line::Key;
+    setting = true;
+    return true;
+  }
   message = "unknown command '" + Shown(command) + "'";
   return false;
 }
 
 }  // namespace
 
-std::string Printable(std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  auto escape = [&](std::string& out, unsigned char byte) {
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 15];
-  };
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == 0) {
-      out += "\\0";
-      ++i;
-    } else if (byte == '\\') {
-      out += "\\\\";
-      ++i;
-    } else if (byte < 0x20 || byte == 0x7F) {
-      escape(out, byte);
-      ++i;
-    } else if (byte < 0x80) {
-      out += static_cast<char>(byte);
-      ++i;
-    } else {
-      // A well-formed character is kept unless it is a C1 control (U+0080..U+009F), which
-      // terminals obey as they obey ESC; every other byte is shown by its value.
-      const std::size_t start = i;
-      const auto code = utf8::Decode(text, i);
-      if (!code) {
-        escape(out, byte);
-        ++i;
-      } else if (*code < 0xA0) {
-        for (std::size_t j = start; j < i; ++j) escape(out, static_cast<unsigned char>(text[j]));
-      } else {
-        out.append(text.substr(start, i - start));
-      }
-    }
-  }
-  return out;
-}
 
 Reader::Reader(Read read, std::size_t chunk) : read_(std::move(read)), buffer_(chunk == 0 ? 1 : chunk) {}
 
@@ -240,6 +214,32 @@ bool Reader::Fill() {
 }
 
 bool Reader::Next(Line& line) {
+  if (after_) {
+    line = std::move(*after_);
+    after_.reset();
+    return true;
+  }
+  bool setting = false;
+  Line next{};
+  const bool got = NextCommand(next, setting);
+  if (menuOpen_ && !(got && setting)) {
+    menuOpen_ = false;
+    if (got) after_ = std::move(next);
+    line.kind = Line::Key;
+    line.codes = std::string(1, static_cast<char>(kEsc));
+    line.polls = line.buttons = line.column = line.row = 0;
+    return true;  // same number as the set line before it
+  }
+  if (!got) return false;
+  if (setting && !menuOpen_) {
+    next.codes.insert(next.codes.begin(), static_cast<char>(settings::kMenuKey));
+    menuOpen_ = true;
+  }
+  line = std::move(next);
+  return true;
+}
+
+bool Reader::NextCommand(Line& line, bool& setting) {
   if (fault_) return false;
   for (;;) {
     // One whole line: inside the buffer when it can be, gathered in long_ when it spans reads.
@@ -283,7 +283,7 @@ bool Reader::Next(Line& line) {
     }
     line.number = number_;
     std::string message;
-    const bool parsed = ParseLine(raw, line, words_, message);
+    const bool parsed = ParseLine(raw, line, words_, message, setting);
     long_.clear();
     if (!parsed) {
       fault_ = ParseError{number_, message};

@@ -1,5 +1,5 @@
 // The scripted headless backend: the screen stays in memory, and keyboard and mouse input come
-// from a script of lines (run, type, key, mouse, break) on a clock of mouse polls. A script is
+// from a script of lines (run, type, key, set, mouse, break) on a clock of mouse polls. A script is
 // read as a stream, a line at a time, so that its length costs no memory.
 #pragma once
 
@@ -30,10 +30,6 @@ struct ParseError {
 // The longest line a script may have, without its newline.
 constexpr std::size_t kMaxLineBytes = 1 << 20;
 
-// Text as a message shows it: control characters, a backslash and bytes that are not UTF-8
-// escaped (\x1b, \\, \xff; a NUL as \0), so that no message can drive the user's terminal.
-std::string Printable(std::string_view text);
-
 // Where the lines of a script come from, one at a time.
 class Source {
  public:
@@ -59,6 +55,8 @@ class Reader : public Source {
 
  private:
   bool Fill();
+  // The next command as written; setting tells a set line.
+  bool NextCommand(Line& line, bool& setting);
   Read read_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0, end_ = 0;  // the unread bytes of buffer_
@@ -67,6 +65,10 @@ class Reader : public Source {
   std::uint64_t number_ = 0;
   bool eof_ = false;
   std::optional<ParseError> fault_;
+  // Consecutive set lines are one visit of the menu: the first opens it, and it is closed
+  // before the command after the last of them (kept here meanwhile), or at the script's end.
+  bool menuOpen_ = false;
+  std::optional<Line> after_;
 };
 
 // Lines already parsed, such as a fuzzer makes.

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 namespace screenshot {
 
-void Save(bool (*write)(std::FILE* file)) {
+std::string Save(bool (*write)(std::FILE* file)) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -24,16 +25,20 @@ void Save(bool (*write)(std::FILE* file)) {
     if (!file) {
       if (errno == EEXIST) continue;
       std::fprintf(stderr, "vdp: cannot save the screen as %s: %s\n", name, std::strerror(errno));
-      return;
+      return std::string("not saved: ") + std::strerror(errno);
     }
     const bool written = write(file);
     if (std::fclose(file) != 0 || !written) {
       std::fprintf(stderr, "vdp: cannot write %s\n", name);
       std::remove(name);
+      return std::string("not saved: cannot write ") + name;
     }
-    return;
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(name, error);
+    return "saved " + (error ? std::string(name) : path.string());
   }
   std::fprintf(stderr, "vdp: cannot save the screen: too many pictures named %s\n", stamp);
+  return "not saved: too many pictures of this second";
 }
 
 }  // namespace screenshot

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace screenshot {
 
 // Saves a picture as vdp-YYYYMMDD-HHMMSS.png in the current directory, with -1, -2, ... before
 // the extension when a file of that name exists; write puts the PNG into the open file and says
-// whether it succeeded. A failure is said on standard error and leaves no file.
-void Save(bool (*write)(std::FILE* file));
+// whether it succeeded. A failure is said on standard error and leaves no file. Returns a line
+// for the strip: where the picture went, or that it was not saved.
+std::string Save(bool (*write)(std::FILE* file));
 
 }  // namespace screenshot

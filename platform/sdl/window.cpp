@@ -95,7 +95,7 @@ std::uint16_t ButtonBit(Uint8 button) {
 
 void DeliverKeys(const keys::Output& out) {
   keys::Deliver(out);
-  if (out.printScreen) screenshot::Save(WritePicture);
+  if (out.printScreen) session.strip.Note(screenshot::Save(WritePicture));
 }
 
 // A pointer event for the strip, or for the program's mouse when the strip does not take it.
@@ -352,7 +352,9 @@ MouseState PollMouse() {
 }
 
 void ShowCursor(bool visible) {
-  if (session.window) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  if (!session.window) return;
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  session.strip.CursorShown(visible);
 }
 
 void WaitForKey() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "instruments/strip_host.h"
 #include "platform/backend.h"
@@ -22,6 +23,7 @@
 #include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/web/keymap.h"
+#include "platform/web/page.h"
 
 namespace {
 
@@ -62,7 +64,9 @@ EM_JS(void, PutImage, (const std::uint8_t* pixels, int width, int height),
       { Module.vdpPutImage(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height); });
 EM_JS(void, StartTone, (unsigned hertz), { Module.vdpTone(hertz); });
 EM_JS(void, SetCursor, (int visible), { Module.vdpCursor(visible); });
-EM_JS(void, SaveCanvas, (), { Module.vdpSave(); });
+// Has the page save the screen, with the strip below it when both is set, and writes the name
+// of the file it downloads to name.
+EM_JS(void, SaveCanvas, (int both, char* name, int size), { stringToUTF8(Module.vdpSave(both), name, size); });
 // Writes the canvas pixel under the pointer at client position (x, y) to column and row.
 EM_JS(void, ToPixel, (double x, double y, std::uint16_t* column, std::uint16_t* row), {
   const p = Module.vdpToPixel(x, y);
@@ -142,12 +146,19 @@ std::uint16_t ButtonBit(unsigned short button) {
   }
 }
 
+// Print Screen and the page's save buttons: the strip says where the picture went.
+void Save(bool both) {
+  char name[64] = {};
+  SaveCanvas(both ? 1 : 0, name, sizeof name);
+  if (session.stripOn) session.strip.Note(std::string("saved ") + name + " to the browser's downloads");
+}
+
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
   if (!session.shown) return EM_FALSE;
   const keys::Output out =
       webkeys::KeyDown({e->code, e->key, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0, e->repeat != 0});
   keys::Deliver(out);
-  if (out.printScreen) SaveCanvas();
+  if (out.printScreen) Save(true);
   return out.Handled() ? EM_TRUE : EM_FALSE;
 }
 
@@ -232,6 +243,15 @@ std::int32_t HeapLeft() {
 extern "C" EMSCRIPTEN_KEEPALIVE void vdp_break() { platform::NoteBreak(); }
 // The mouse polls so far, for the page's speed figure.
 extern "C" EMSCRIPTEN_KEEPALIVE double vdp_polls() { return polls; }
+// The page's link button: the link for the parameters of the plotted orbit (valid until the
+// next call).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_link() {
+  static std::string link;
+  link = session.stripOn ? page::Link(session.strip.Started()) : "\t";
+  return link.c_str();
+}
+// The page's Save PNG (both: the screen with the strip) and Save screen buttons.
+extern "C" EMSCRIPTEN_KEEPALIVE void vdp_save(int both) { Save(both != 0); }
 
 namespace backend {
 
@@ -250,6 +270,7 @@ int OpenGraphics() {
     session.strip.Open(emscripten_get_now);
     emscripten_set_mouseleave_callback("#screen", nullptr, EM_FALSE, OnLeaveScreen);
   }
+  page::TypeStartKeys();
   return grOk;
 }
 
@@ -266,7 +287,10 @@ MouseState PollMouse() {
   return session.mouse.Poll();
 }
 
-void ShowCursor(bool visible) { SetCursor(visible ? 1 : 0); }
+void ShowCursor(bool visible) {
+  SetCursor(visible ? 1 : 0);
+  if (session.stripOn) session.strip.CursorShown(visible);
+}
 
 void WaitForKey() {
   // The page's key events come in while the program sleeps; the mouse counts as it is then.

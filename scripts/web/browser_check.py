@@ -1,11 +1,18 @@
 """The page in a real browser: headless Chromium opens vdp.html?bare from a local server. After
 a few seconds its canvas must show what vdp-script --png shows after a long run (every pixel
 that is light red in neither picture identical, the trajectories overlapping); a mouse pick must
-start an orbit at the clicked pixel; a key must open
-the menu (green background, red panel); Esc, Esc must end the program with its overlay. Then the
-full page: the instrument strip is drawn below the screen, and a click on its pause control
-stops the plot (the click is the strip's: the program's cursor stays hidden). Prints the steps
-per second the page ran.
+start an orbit at the clicked pixel; a key must open the menu (green background, red panel);
+Esc, Esc must end the program with its overlay. Then the full page: the instrument strip is
+drawn below the screen, and a click on its pause control stops the plot (the click is the
+strip's: the program's cursor stays hidden). A link's settings (vdp.html?bare&K=5) give the
+screen vdp-script gives for the same settings, and a value the entry field cannot take is
+refused on the page. Then a phone, 390x844, touch only, no key events: the screen and the strip
+lie inside the viewport, smoothly scaled with the axes visible, the help below them; two taps
+on the screen pick a start point while the strip says it waits for the second; taps on the
+on-screen keys set K (the menu's panel as vdp-script draws it); the link button gives the
+values in force; after Save PNG the strip says where the picture went; a tap on its pause
+control pauses. Last, with the network cut and the server gone, a reload still runs the page,
+and the embed mode in a frame. Prints the steps per second the page ran.
 
     python3 scripts/web/browser_check.py BUILD_DIR WEB_BUILD_DIR
 """
@@ -37,13 +44,29 @@ def pixel(data, x, y):
     return data[i:i + 3]
 
 
+def reference_png(name, script_text):
+    """The screen vdp-script draws for the script."""
+    script = os.path.join(work, name + ".txt")
+    with open(script, "w") as f:
+        f.write(script_text)
+    path = os.path.join(work, name + ".png")
+    subprocess.run([native, "--png", path, script], check=True, stdin=subprocess.DEVNULL)
+    return pngpixels.pixels(path)[2]
+
+
+def same_plot(shown, reference, what):
+    """Every pixel light red in neither picture identical, the trajectories overlapping."""
+    differ = sum(1 for i in range(0, len(shown), 3)
+                 if shown[i:i + 3] != LIGHT_RED and reference[i:i + 3] != LIGHT_RED and shown[i:i + 3] != reference[i:i + 3])
+    red = [i for i in range(0, len(shown), 3) if shown[i:i + 3] == LIGHT_RED]
+    common = sum(1 for i in red if reference[i:i + 3] == LIGHT_RED)
+    print(f"{what}: {differ} other pixels differ; {common} of {len(red)} trajectory pixels on the reference's")
+    if differ or not red or common < 0.9 * len(red):
+        fail(f"{what}: the page's plot is not the program's")
+
+
 # The reference: the same program headless after a long run.
-script = os.path.join(work, "long.txt")
-with open(script, "w") as f:
-    f.write("run 3000000\n")
-reference_png = os.path.join(work, "reference.png")
-subprocess.run([native, "--png", reference_png, script], check=True, stdin=subprocess.DEVNULL)
-reference = pngpixels.pixels(reference_png)[2]
+reference = reference_png("reference", "run 3000000\n")
 
 sock = socket.socket()
 sock.bind(("127.0.0.1", 0))
@@ -74,14 +97,7 @@ try:
     polls1, t1 = browser.evaluate("[Module._vdp_polls(), performance.now()]")
     print(f"steps per second in Chromium: {(polls1 - polls0) / ((t1 - t0) / 1000):.3g}")
 
-    shown = canvas("plot")
-    differ = sum(1 for i in range(0, len(shown), 3)
-                 if shown[i:i + 3] != LIGHT_RED and reference[i:i + 3] != LIGHT_RED and shown[i:i + 3] != reference[i:i + 3])
-    red = [i for i in range(0, len(shown), 3) if shown[i:i + 3] == LIGHT_RED]
-    common = sum(1 for i in red if reference[i:i + 3] == LIGHT_RED)
-    print(f"plot: {differ} other pixels differ; {common} of {len(red)} trajectory pixels on the reference's")
-    if differ or not red or common < 0.9 * len(red):
-        fail("the page's plot is not the program's")
+    same_plot(canvas("plot"), reference, "plot")
 
     # A pick: any button shows the cursor; a left click on (600, 60), off the limit cycle, starts
     # the orbit there.
@@ -140,6 +156,163 @@ try:
     if browser.evaluate("Module._vdp_polls()") == paused1:
         fail("the control did not start the plot again")
     print(f"strip: {lit} pixels lit; its pause control stops the plot and starts it again")
+    # A link's settings are typed into the menu at the start, as vdp-script types the same keys:
+    # Space opens the menu, K 5 Enter sets K, Esc closes it.
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html?bare&K=5")
+    started()
+    time.sleep(4)
+    same_plot(canvas("link-k5"), reference_png("k5", "set K 5\nrun 3000000\n"), "vdp.html?bare&K=5")
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html?bare&Sx=60&K=.5")
+    started()
+    said = browser.evaluate("document.getElementById('notice').textContent")
+    if "K=.5 refused" not in said or "Sx" in said:
+        fail(f"the link's value .5 was not refused on the page: '{said}'")
+    print(f"a link's refused value: '{said}'")
+
+    # A phone: touch only, no key events.
+    browser.phone(390, 844)
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html")
+    started()
+    boxes = browser.evaluate("""['screen', 'strip'].map((id) => {
+        const b = document.getElementById(id).getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; })""")
+    viewport = browser.evaluate("[document.documentElement.clientWidth, innerHeight]")
+    if viewport != [390, 844] or any(l < 0 or t < 0 or r > 390 or b > 844 for l, t, r, b in boxes):
+        fail(f"at 390x844 the screen and the strip are not inside the viewport: {boxes}, viewport {viewport}")
+    if not browser.evaluate("document.getElementById('keys').classList.contains('shown')"):
+        fail("the on-screen keys are not shown on a touch screen")
+    help_box = browser.evaluate("""(() => { const b = document.getElementById('help').getBoundingClientRect();
+        return [b.left, b.top, b.right]; })()""")
+    if help_box[1] < boxes[1][3] or help_box[2] > 390:
+        fail(f"the help does not flow below the screen within the width: {help_box}")
+    left, top, right, bottom = boxes[0]
+    scale = (right - left) / 640
+
+    def tap_screen(column, row):
+        """A tap at the whole page position nearest to the pixel's centre (a touch's position is
+        whole here); returns the pixel the page maps it to."""
+        x, y = round(left + (column + 0.5) * scale), round(top + (row + 0.5) * scale)
+        browser.tap(x, y)
+        return int((x - left) * 640 / (right - left)), int((y - top) * 480 / (bottom - top))
+
+    def tap_key(label):
+        x, y = browser.evaluate(f"""(() => {{ const b = [...document.querySelectorAll('#keys button')]
+            .find((k) => k.textContent === '{label}').getBoundingClientRect();
+            return [b.left + b.width / 2, b.top + b.height / 2]; }})()""")
+        browser.tap(x, y)
+        time.sleep(0.3)
+
+    # Below 1x the axes, one pixel wide, still show across the whole screen.
+    shot = os.path.join(work, "phone.png")
+    browser.screenshot(shot)
+    width, _, data = pngpixels.pixels(shot)
+
+    def lit(x, y):
+        i = 3 * (y * width + x)
+        return max(data[i:i + 3]) > 40
+
+    axis_y, axis_x = int(top + 240.5 * scale), int(left + 320.5 * scale)
+    along_x = sum(any(lit(x, y) for y in range(axis_y - 1, axis_y + 2)) for x in range(int(left) + 1, int(right) - 1))
+    along_y = sum(any(lit(x, y) for x in range(axis_x - 1, axis_x + 2)) for y in range(int(top) + 1, int(bottom) - 1))
+    if along_x < 0.95 * (right - left - 2) or along_y < 0.95 * (bottom - top - 2):
+        fail(f"at {scale:.3f}x the axes do not stay visible ({along_x}, {along_y} pixels lit)")
+    print(f"phone: screen and strip inside 390x844 at {scale:.3f}x, axes visible; screenshot {shot}")
+
+    # The strip's last line: the keys' help in cyan, a pick's wait in yellow, a note in white.
+    def strip_line_has(rgb):
+        return browser.evaluate(f"""(() => {{ const d = document.getElementById('strip').getContext('2d')
+            .getImageData(0, 44, 640, 8).data;
+            for (let i = 0; i < d.length; i += 4) if (d[i] === {rgb[0]} && d[i + 1] === {rgb[1]} && d[i + 2] === {rgb[2]})
+              return true;
+            return false; }})()""")
+
+    YELLOW, WHITE = (255, 255, 85), (255, 255, 255)
+    if strip_line_has(YELLOW):
+        fail("the strip says a pick is awaited before any tap")
+    tap_screen(10, 10)
+    time.sleep(0.5)
+    if not browser.evaluate("document.getElementById('screen').classList.contains('pointer')"):
+        fail("a tap on the screen did not start a pick")
+    if not strip_line_has(YELLOW):
+        fail("the strip does not say that the program waits for the pick's click")
+    column, row = tap_screen(600, 60)
+    time.sleep(1)
+    picked = canvas("phone-pick")
+    if pixel(picked, column, row) != LIGHT_RED or browser.evaluate(
+            "document.getElementById('screen').classList.contains('pointer')"):
+        fail("the second tap did not start an orbit at the tapped pixel")
+    if strip_line_has(YELLOW):
+        fail("the strip still says a pick is awaited after it")
+    print(f"phone: two taps pick the start point at the tapped pixel ({column}, {row}); the strip said so meanwhile")
+
+    for label in ["Menu", "K", "5", "Enter"]:
+        tap_key(label)
+    menu = canvas("phone-menu")
+    panel = reference_png("k5-menu", "run 1\nmouse 1 10 10\nrun 1\nmouse 0 10 10\nrun 1\n"
+                          f"mouse 1 {column} {row}\nrun 1\nmouse 0 {column} {row}\nrun 1\n"
+                          "key 32\ntype K5\nkey Enter\n")
+    # The panel down to its Epsilon lines, the picked start point with them (the last X and Y
+    # are where the plot stood).
+    rows = [y for y in range(160, 360) if not 260 <= y < 280]
+    wrong = sum(1 for y in rows for x in range(160, 480) if pixel(menu, x, y) != pixel(panel, x, y))
+    if wrong:
+        fail(f"after the taps Menu, K, 5, Enter the panel is not the program's with K = 5 ({wrong} pixels differ)")
+    tap_key("Esc")
+    print("phone: the taps Menu, K, 5, Enter show K = 5 and the picked X0, Y0 in the panel; Esc closes it")
+
+    x, y = browser.evaluate("""(() => { const b = document.getElementById('make-link').getBoundingClientRect();
+        return [b.left + b.width / 2, b.top + b.height / 2]; })()""")
+    browser.tap(x, y)
+    time.sleep(0.3)
+    link, note = browser.evaluate("""[document.querySelector('#link input').value,
+        document.getElementById('link').textContent]""")
+    # X0 = (column - 320)/120 has no text of the field (600 and 601 give 7/3 and 281/120);
+    # Y0 = (240 - row)/45 has for rows 60 and 61 (4 and 3.9777...: the latter not).
+    if "K=5&" not in link or "X0=" in link or "Not in the link: X0" not in note:
+        fail(f"the link button gave '{link}' ({note})")
+    print(f"phone: the link button gives {link.split('?', 1)[1]}; {note.strip()}")
+
+    if strip_line_has(WHITE):
+        fail("the strip has a note before anything was saved")
+    x, y = browser.evaluate("""(() => { const b = document.getElementById('save').getBoundingClientRect();
+        return [b.left + b.width / 2, b.top + b.height / 2]; })()""")
+    browser.tap(x, y)
+    time.sleep(0.3)
+    if not strip_line_has(WHITE):
+        fail("after Save PNG the strip does not say where the picture went")
+    print("phone: after Save PNG the strip says where the picture went")
+
+    # The strip's pause control by touch.
+    x, y = browser.evaluate("""(() => { const b = document.getElementById('strip').getBoundingClientRect();
+        return [Math.round(b.left + 444 * b.width / 640), Math.round(b.top + 38 * b.height / 56)]; })()""")
+    browser.tap(x, y)
+    time.sleep(0.5)
+    paused0 = browser.evaluate("Module._vdp_polls()")
+    time.sleep(0.5)
+    if browser.evaluate("Module._vdp_polls()") != paused0:
+        fail("a tap on the strip's pause control did not stop the plot")
+    browser.tap(x, y)
+    print("phone: a tap on the strip's pause control stops the plot, another starts it again")
+
+    # Offline: the worker keeps the page; with the network cut and the server gone it reloads.
+    if browser.call("Page.getInstallabilityErrors")["installabilityErrors"]:
+        fail(f"the page cannot be installed: {browser.call('Page.getInstallabilityErrors')}")
+    browser.evaluate("navigator.serviceWorker.ready.then(() => true)")
+    browser.offline()
+    server.kill()
+    server.wait()
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html?bare")
+    started()
+    # The embed mode in a frame, from the worker's cache too.
+    browser.evaluate("""(() => { const frame = document.createElement('iframe');
+        frame.id = 'embed'; frame.width = 640; frame.height = 480; frame.src = 'vdp.html?bare';
+        document.body.append(frame); return true; })()""")
+    deadline = time.time() + 30
+    while not browser.evaluate("""(() => { const w = document.getElementById('embed').contentWindow;
+        return typeof w.Module === 'object' && w.Module.calledRun === true && w.Module._vdp_polls() > 0; })()"""):
+        if time.time() > deadline:
+            fail("vdp.html?bare did not run in a frame offline")
+        time.sleep(0.2)
+    print("offline: installable; with the network cut and no server a reload runs the page, and the embed mode in a frame")
 finally:
     if browser:
         browser.close()

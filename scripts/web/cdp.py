@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 
 def fail(message):
@@ -70,6 +71,30 @@ class Browser:
         if "exceptionDetails" in result:
             fail("page script: " + json.dumps(result["exceptionDetails"])[:300])
         return result["result"].get("value")
+
+    def phone(self, width, height):
+        """From now on the page is a touch screen of width x height CSS pixels, with no mouse
+        and no keyboard events sent."""
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=True)
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def tap(self, x, y, hold=0.05):
+        """A finger down at page position (x, y), held a moment, and lifted."""
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        time.sleep(hold)
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def offline(self):
+        """Cuts the page off the network, as DevTools' offline mode does."""
+        self.call("Network.enable")
+        self.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=0,
+                  uploadThroughput=0)
+
+    def screenshot(self, path):
+        """Writes what the page's viewport shows to path as PNG."""
+        data = self.call("Page.captureScreenshot", format="png")["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
 
     def canvas(self, path):
         """Writes the page's canvas to path as PNG."""

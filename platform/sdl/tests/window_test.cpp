@@ -666,7 +666,10 @@ TEST(NoDisplay, ReportsTheFailureAndEndsAfterAKey) {
     ASSERT_TRUE(vdp.Start({VDP_EXE}, env, dir, c.input));
     EXPECT_EQ(vdp.Wait(10s).value_or(-1), 1);
     EXPECT_EQ(vdp.Stdout(), "Graphics ERROR!!! (-2)\nGraphics hardware not detected\n");
-    EXPECT_EQ(vdp.Stderr(), "");
+    // One line beside it on what to do instead, and no library's complaint.
+    EXPECT_EQ(vdp.Stderr(),
+              "vdp: no display for the window: run it on a desktop (DISPLAY or WAYLAND_DISPLAY set), or without one "
+              "as vdp-script (see vdp-script --help)\n");
   }
   fs::remove_all(dir);
 }

@@ -1,0 +1,99 @@
+#include "platform/settings.h"
+
+#include "platform/keycodes.h"
+
+namespace settings {
+namespace {
+
+// The entry field's limits: at most 13 characters, and a "." only while 2 more fit after it.
+constexpr std::size_t kMaxLength = 13;
+constexpr std::size_t kLastPoint = kMaxLength - 2;
+
+// A name or a value as a message shows it: one much longer than the field's cut short.
+std::string Shown(std::string_view text) {
+  constexpr std::size_t kShown = 24;
+  return std::string(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "");
+}
+
+std::string Names() {
+  std::string names;
+  for (const Setting& s : kSettings) names += std::string(names.empty() ? "" : ", ") + s.name;
+  return names;
+}
+
+}  // namespace
+
+bool Typeable(std::string_view value, std::string& why) {
+  if (value.empty()) {
+    why = "it is empty";
+    return false;
+  }
+  if (value.size() > kMaxLength) {
+    why = "it has " + std::to_string(value.size()) + " characters; the entry field takes at most 13";
+    return false;
+  }
+  bool point = false, digit = false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '-' && i == 0) {
+    } else if (c == '.' && !point && i > 0 && i <= kLastPoint) {
+      point = true;
+    } else if (c == '.' && i == 0) {
+      why = "it starts with \".\"; the entry field needs a digit or \"-\" first (write 0" + std::string(value) + ")";
+      return false;
+    } else if (c == '.' && point) {
+      why = "it has a second \".\"";
+      return false;
+    } else if (c == '.') {
+      why = "its \".\" comes after the 12th character, where the entry field takes none";
+      return false;
+    } else if (c == 'e' || c == 'E') {
+      why = "it has an exponent; the entry field takes digits only (write the number out)";
+      return false;
+    } else {
+      why = "the entry field takes digits, one \".\" and a leading \"-\", not '" + std::string(1, c) + "'";
+      return false;
+    }
+  }
+  if (!digit) {
+    why = "it has no digit";
+    return false;
+  }
+  return true;
+}
+
+bool Keys(std::string_view name, std::string_view value, std::string& keys, std::string& message) {
+  const Setting* setting = nullptr;
+  for (const Setting& s : kSettings) {
+    if (name == s.name) setting = &s;
+  }
+  if (!setting) {
+    message = "unknown setting '" + Shown(name) + "' (the settings are " + Names() + ")";
+    return false;
+  }
+  std::string why;
+  if (!Typeable(value, why)) {
+    message = Shown(name) + "=" + Shown(value) + " refused: " + why;
+    return false;
+  }
+  // The menu turns a zero scale into 1.
+  if ((name == "Sx" || name == "Sy") && value.find_first_not_of("-.0") == std::string_view::npos) {
+    message = Shown(name) + "=" + Shown(value) + " refused: a scale of 0 is set to 1 by the menu";
+    return false;
+  }
+  keys = setting->letter;
+  keys += value;
+  keys += static_cast<char>(kEnter);
+  return true;
+}
+
+std::string Visit(std::string_view keys) {
+  std::string visit(1, static_cast<char>(kMenuKey));
+  visit += keys;
+  visit += static_cast<char>(kEsc);
+  return visit;
+}
+
+}  // namespace settings

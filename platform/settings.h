@@ -1,0 +1,34 @@
+// The parameters as a user types them into the menu: a setting NAME VALUE becomes the keys
+// that type VALUE into NAME's entry field, and a value the field cannot take as it is written
+// is refused with the reason. The page's link and the script's "set" both go through here,
+// so both type the same keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace settings {
+
+// Opens the menu from the plot; the menu and the entry field ignore it, so it only ever opens.
+constexpr std::uint8_t kMenuKey = ' ';
+
+struct Setting {
+  const char* name;  // as the link and the script write it
+  char letter;       // the menu's key for it
+};
+
+inline constexpr Setting kSettings[] = {{"K", 'K'},  {"X0", 'X'},       {"Y0", 'Y'},      {"Sx", 'S'},
+                                        {"Sy", 'Z'}, {"EpsilonX", 'E'}, {"EpsilonY", 'W'}};
+
+// Whether the entry field, typed key by key, ends with exactly this text; if not, why.
+bool Typeable(std::string_view value, std::string& why);
+
+// The menu's keys for NAME := VALUE (its letter, the text, Enter), or false and a message that
+// names the setting and the reason.
+bool Keys(std::string_view name, std::string_view value, std::string& keys, std::string& message);
+
+// A visit of the menu from the plot that types the given settings' keys and closes it.
+std::string Visit(std::string_view keys);
+
+}  // namespace settings
