@@ -40,9 +40,9 @@ constexpr int kSharpShareEighths = 7;
 // mix two colours, so every picture pixel keeps at least half of a window row and column.
 bool smooth = false;
 bool fullScreen = false;
-int left = 0, top = 0, width = 0, height = 0;  // where the picture lies in the window
-std::vector<std::uint16_t> sourceColumn, sourceRow;    // the first picture column or row of each window pixel
-std::vector<std::uint16_t> columnWeight, rowWeight;    // its share, out of kWhole; the next one has the rest
+int left = 0, top = 0, width = 0, height = 0;        // where the picture lies in the window
+std::vector<std::uint16_t> sourceColumn, sourceRow;  // the first picture column or row of each window pixel
+std::vector<std::uint16_t> columnWeight, rowWeight;  // its share, out of kWhole; the next one has the rest
 constexpr int kWhole = 1024;
 
 // The spans of one axis: window pixels 0..size-1 over picture pixels 0..count-1.
@@ -63,7 +63,8 @@ void Spans(int size, int count, std::vector<std::uint16_t>& first, std::vector<s
 // picks) picture pixel floor((x + 1/2) * count / size), the one that covers most of it.
 void CentreStarts(int origin, int size, int count, int* start) {
   start[0] = origin;
-  for (int i = 1; i <= count; ++i) start[i] = origin + static_cast<int>((2LL * i * size - count + 2LL * count - 1) / (2LL * count));
+  for (int i = 1; i <= count; ++i)
+    start[i] = origin + static_cast<int>((2LL * i * size - count + 2LL * count - 1) / (2LL * count));
 }
 
 // How the picture is scaled in an area of w x h: whether smoothly, and its size there.
@@ -84,8 +85,9 @@ Scale ScaleFor(int w, int h, bool filled) {
   // An area to be filled (full screen) is; a window keeps the sharp whole factor when it fills
   // most of it. Below a factor of 1 the picture is scaled by nearest pixels, not smoothly.
   const int vw = ScreenWidth * factor, vh = kPictureHeight * factor;
-  const bool smooth = factor >= 1 && (filled ? vh < fitH && vw < fitW
-                                             : vh * 8 < fitH * kSharpShareEighths && vw * 8 < fitW * kSharpShareEighths);
+  const bool smooth =
+      factor >= 1 &&
+      (filled ? vh < fitH && vw < fitW : vh * 8 < fitH * kSharpShareEighths && vw * 8 < fitW * kSharpShareEighths);
   if (factor < 1 || smooth) return {smooth, fitW, fitH};
   return {false, vw, vh};
 }
@@ -177,7 +179,6 @@ void PaintSpan(int row, int first, int last, const std::uint8_t* pixels, const U
     std::memcpy(base + static_cast<std::ptrdiff_t>(y) * surface->pitch + left, line + left, width);
 }
 
-
 // The pixel value of a colour in the surface's format (the window's formats are RGB, never
 // indexed: SDL_MapRGB's result, without its call per pixel).
 Uint32 Pack(const SDL_PixelFormat* f, unsigned r, unsigned g, unsigned b) {
@@ -213,7 +214,8 @@ SDL_Rect PaintSmooth(int firstRow, int lastRow, int firstColumn, int lastColumn,
   for (int y = y0; y < y1; ++y) {
     const SourceRow a = row(sourceRow[y]), b = row(sourceRow[y] + 1);
     const unsigned wa = rowWeight[y], wb = kWhole - wa;
-    std::uint8_t* line = base + static_cast<std::ptrdiff_t>(top + y) * surface->pitch + static_cast<std::ptrdiff_t>(left) * bpp;
+    std::uint8_t* line =
+        base + static_cast<std::ptrdiff_t>(top + y) * surface->pitch + static_cast<std::ptrdiff_t>(left) * bpp;
     for (int x = x0; x < x1; ++x) {
       const int c = sourceColumn[x], d = std::min(c + 1, ScreenWidth - 1);
       const unsigned wc = columnWeight[x], wd = kWhole - wc;
@@ -273,7 +275,8 @@ void PresentSmooth(strip::Host& host, const std::uint8_t* screen, const palette:
     if (host.IsOpen()) {
       const strip::Picture::Rows rows = host.Draw(false);
       if (!rows.Empty())
-        rects[count++] = PaintSmooth(ScreenHeight + rows.first, ScreenHeight + rows.last, 0, ScreenWidth - 1, host, colors);
+        rects[count++] =
+            PaintSmooth(ScreenHeight + rows.first, ScreenHeight + rows.last, 0, ScreenWidth - 1, host, colors);
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -386,7 +389,9 @@ int Under(const int* start, int first, int last, int p) {
 
 }  // namespace
 
-std::uint16_t ToColumn(int x) { return laidOut ? static_cast<std::uint16_t>(Under(columnStart, 0, ScreenWidth - 1, x)) : 0; }
+std::uint16_t ToColumn(int x) {
+  return laidOut ? static_cast<std::uint16_t>(Under(columnStart, 0, ScreenWidth - 1, x)) : 0;
+}
 
 std::uint16_t ToRow(int y) { return laidOut ? static_cast<std::uint16_t>(Under(rowStart, 0, ScreenHeight - 1, y)) : 0; }
 

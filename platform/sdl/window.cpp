@@ -67,7 +67,7 @@ struct Session {
   bool quitSeen = false;    // the window was closed
   bool quitThrown = false;  // and the program was told, once
   bool fullScreen = false;
-  SDL_Rect windowed{};      // where the window was before a full screen made without a window manager
+  SDL_Rect windowed{};           // where the window was before a full screen made without a window manager
   bool coveredByItself = false;  // the full screen is the window covering the display, not the desktop's
 };
 Session session;

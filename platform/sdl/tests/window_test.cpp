@@ -105,7 +105,8 @@ struct Smooth {
     for (int i = 0; i < 640; ++i) {
       const int x = Smooth::Inside(i, s.width, 640), y = Smooth::Inside(j, s.height, kPictureHeight);
       if ((x + 1) * 640 > (i + 1) * s.width || (y + 1) * kPictureHeight > (j + 1) * s.height)
-        return ::testing::AssertionFailure() << "picture pixel (" << i << ", " << j << ") has no window pixel inside it";
+        return ::testing::AssertionFailure()
+               << "picture pixel (" << i << ", " << j << ") has no window pixel inside it";
       picture.rgb[j * 640 + i] = shot.At(s.left + x, s.top + y);
     }
   }
@@ -128,7 +129,8 @@ struct Smooth {
       for (int shift : {16, 8, 0}) {
         double expected = 0;
         for (const auto& [j, wy] : parts(py, s.height, kPictureHeight))
-          for (const auto& [i, wx] : parts(px, s.width, 640)) expected += wx * wy * ((picture.At(i, j) >> shift) & 0xFF);
+          for (const auto& [i, wx] : parts(px, s.width, 640))
+            expected += wx * wy * ((picture.At(i, j) >> shift) & 0xFF);
         if (std::abs(static_cast<double>((got >> shift) & 0xFF) - expected) > 1.01) {
           std::ostringstream covered;
           for (const auto& [j, wy] : parts(py, s.height, kPictureHeight))
@@ -511,7 +513,8 @@ TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
 
   // Screen pixel (600, 100) is picked at the window pixel whose centre lies on it but whose
   // left and top edges lie on (599, 99).
-  const int x = s.left + Smooth::Straddling(600, s.width, 640), y = s.top + Smooth::Straddling(100, s.height, kPictureHeight);
+  const int x = s.left + Smooth::Straddling(600, s.width, 640),
+            y = s.top + Smooth::Straddling(100, s.height, kPictureHeight);
   ASSERT_EQ((x - s.left) * 640 / s.width, 599);
   ASSERT_EQ((y - s.top) * kPictureHeight / s.height, 99);
   ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " " + std::to_string(x) + " " +
@@ -531,7 +534,8 @@ TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
 
   Keys("Escape F11");
   read_ = ScreenOf;
-  const Image back = SettledScreen([](const Image& shot) { return shot.width == 1280 && shot.height == 2 * kPictureHeight; });
+  const Image back =
+      SettledScreen([](const Image& shot) { return shot.width == 1280 && shot.height == 2 * kPictureHeight; });
   EXPECT_EQ(back.At(0, 240), 0x555555u) << "the sharp 2x window did not come back";
   Keys("Escape");
   EXPECT_EQ(ExitCode(), 0);
@@ -588,8 +592,8 @@ TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
       {"window closed in the menu", "key s", close, 0, ""},
       {"window closed in the entry field", "key --delay 150 s s 6", close, 0, ""},
       {"window closed during a pick", "click 1", close, 0, ""},
-      {"window destroyed from outside", "", [this] { ASSERT_EQ(Xdotool("windowclose " + std::to_string(window_)).status, 0); },
-       0, ""},
+      {"window destroyed from outside", "",
+       [this] { ASSERT_EQ(Xdotool("windowclose " + std::to_string(window_)).status, 0); }, 0, ""},
       {"Ctrl+Pause", "", [this] { Keys("ctrl+Pause"); }, 255, "^C\n"},
       {"Ctrl+C in the terminal", "", [this] { vdp_.Signal(SIGINT); }, 255, "^C\n"},
   };
