@@ -28,16 +28,17 @@ int stripRowStart[strip::kHeight + 1];  // the strip's rows, spread over the win
 bool laidOut = false;
 
 // Below this share of the window's width or height filled by the largest whole factor, the
-// picture is scaled smoothly to fill the window instead (7/8: a 1x picture in a window of
-// 1.3x is, a 2x picture in one of 2.1x is not).
+// picture is scaled smoothly to fill the window instead: a 1x picture in a window 1.3 times its
+// size is, a 2x picture in one 2.1 times its size stays sharp.
 constexpr int kSharpShareEighths = 7;
 
 // The smooth scaling: window pixel x averages the picture columns its span
 // [(x - left) * 640 / vw, (x - left + 1) * 640 / vw) covers, weighted by the part covered; at a
 // scale above 1 a span covers one column or parts of two. The same for rows. This is the
-// picture enlarged by a whole factor and then reduced to fit with a box filter, without the
-// enlarged copy: pixels inside a picture pixel stay its colour, and only those on its edges
-// mix two colours, so every picture pixel keeps at least half of a window row and column.
+// picture enlarged by a whole factor and then reduced to fit with a box filter, with the shares
+// exact instead of counted in enlarged pixels and no enlarged copy: window pixels inside a
+// picture pixel stay its colour, only those on its edges mix two, so every picture pixel keeps
+// at least half of some window row and of some window column.
 bool smooth = false;
 bool fullScreen = false;
 int left = 0, top = 0, width = 0, height = 0;        // where the picture lies in the window
