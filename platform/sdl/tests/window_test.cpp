@@ -118,6 +118,9 @@ struct Smooth {
       out.emplace_back(i, (std::min<double>(to, i + 1) - std::max<double>(from, i)) / (to - from));
     return out;
   };
+  std::vector<std::vector<std::pair<int, double>>> columnParts(s.width), rowParts(s.height);
+  for (int p = 0; p < s.width; ++p) columnParts[p] = parts(p, s.width, 640);
+  for (int p = 0; p < s.height; ++p) rowParts[p] = parts(p, s.height, kPictureHeight);
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
       const int px = x - s.left, py = y - s.top;
@@ -128,13 +131,13 @@ struct Smooth {
       }
       for (int shift : {16, 8, 0}) {
         double expected = 0;
-        for (const auto& [j, wy] : parts(py, s.height, kPictureHeight))
-          for (const auto& [i, wx] : parts(px, s.width, 640))
+        for (const auto& [j, wy] : rowParts[py])
+          for (const auto& [i, wx] : columnParts[px])
             expected += wx * wy * ((picture.At(i, j) >> shift) & 0xFF);
         if (std::abs(static_cast<double>((got >> shift) & 0xFF) - expected) > 1.01) {
           std::ostringstream covered;
-          for (const auto& [j, wy] : parts(py, s.height, kPictureHeight))
-            for (const auto& [i, wx] : parts(px, s.width, 640))
+          for (const auto& [j, wy] : rowParts[py])
+            for (const auto& [i, wx] : columnParts[px])
               covered << " (" << i << ", " << j << ") " << std::hex << picture.At(i, j) << std::dec << " x" << wx * wy;
           return ::testing::AssertionFailure() << "window pixel (" << x << ", " << y << ") is " << std::hex << got
                                                << ", not the average of the picture pixels it covers:" << covered.str();
@@ -539,6 +542,7 @@ TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
   EXPECT_EQ(back.At(0, 240), 0x555555u) << "the sharp 2x window did not come back";
   Keys("Escape");
   EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(vdp_.Stderr(), "");
 }
 
 // A desktop 800 rows high, where 1x would leave a third of it empty: the window opens 800 rows
@@ -574,6 +578,7 @@ TEST_F(LowDesktopTest, OpensFilledAndKeepsOnePixelLinesVisible) {
   EXPECT_EQ(axis, axes) << "axis pixels not visible";
   Keys("Escape");
   EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(vdp_.Stderr(), "");
 }
 
 // Every way to end vdp from outside the program's own keys, wherever it is waiting.
