@@ -12,12 +12,15 @@
 #include "model/integrator.h"
 #include "model/state.h"
 #include "platform/script/script.h"
-#include "views/time_series.h"
+#include "instruments/strip_host.h"
+#include "views/views.h"
 
 namespace {
 
 constexpr std::uint64_t kPasses = 1'000'000;
-double bareRate = 0, loopRate = 0, instrumentsRate = 0, viewsRate = 0, bothRate = 0;
+double bareRate = 0, loopRate = 0, instrumentsRate = 0, hostRate = 0, viewsRate = 0;
+
+double Milliseconds() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 void BareRun() {
   SetDefaults();
@@ -47,15 +50,15 @@ void ScriptMainLoop(benchmark::State& bench) {
 }
 
 // All in alternation (the bare integrator, the main loop, the main loop with the cycle
-// instruments attached, with the time series of the views attached, and with both, as a window
-// with every view shown runs it), each timed on its own, so that a drift of the machine's speed during
-// the run (other load, clock changes) affects the rates alike: the ratios come from here.
+// instruments attached, with the strip host as a window hosts it with no view shown, and with
+// every view shown), each timed on its own, so that a drift of the machine's speed during the
+// run (other load, clock changes) affects the rates alike: the ratios come from here.
 void Alternating(benchmark::State& bench) {
   const auto lines = PlotScript();
   using Clock = std::chrono::steady_clock;
   instruments::CycleInstruments meter;
-  views::TimeSeries series;
-  Clock::duration bare{}, loop{}, instrumented{}, viewed{}, both{};
+  strip::Host host;
+  Clock::duration bare{}, loop{}, instrumented{}, hosted{}, viewed{};
   for (auto _ : bench) {
     const auto t0 = Clock::now();
     BareRun();
@@ -66,19 +69,21 @@ void Alternating(benchmark::State& bench) {
     script::Run(lines, {}, RunProgram, nullptr);
     DetachObserver(&meter);
     const auto t3 = Clock::now();
-    AttachObserver(&series);
+    host.Open(Milliseconds);
+    host.ShowViews(0);
     script::Run(lines, {}, RunProgram, nullptr);
+    host.Close();
     const auto t4 = Clock::now();
-    AttachObserver(&meter);
+    host.Open(Milliseconds);
+    host.ShowViews(views::kAll);
     script::Run(lines, {}, RunProgram, nullptr);
-    DetachObserver(&meter);
-    DetachObserver(&series);
+    host.Close();
     const auto t5 = Clock::now();
     bare += t1 - t0;
     loop += t2 - t1;
     instrumented += t3 - t2;
-    viewed += t4 - t3;
-    both += t5 - t4;
+    hosted += t4 - t3;
+    viewed += t5 - t4;
   }
   const double steps = static_cast<double>(bench.iterations()) * kPasses;
   bareRate = steps / std::chrono::duration<double>(bare).count();
@@ -88,10 +93,10 @@ void Alternating(benchmark::State& bench) {
   instrumentsRate = steps / std::chrono::duration<double>(instrumented).count();
   bench.counters["ratio"] = loopRate / bareRate;
   bench.counters["instruments_ratio"] = instrumentsRate / bareRate;
+  hostRate = steps / std::chrono::duration<double>(hosted).count();
   viewsRate = steps / std::chrono::duration<double>(viewed).count();
-  bothRate = steps / std::chrono::duration<double>(both).count();
+  bench.counters["views_to_host"] = viewsRate / hostRate;
   bench.counters["views_to_loop"] = viewsRate / loopRate;
-  bench.counters["both_to_instruments"] = bothRate / instrumentsRate;
 }
 
 BENCHMARK(BareIntegrateStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -108,10 +113,11 @@ int main(int argc, char** argv) {
     std::printf("bare IntegrateStep: %.0f calls/s\nvdp-script main loop: %.0f passes/s\nratio: %.3f\n", bareRate,
                 loopRate, loopRate / bareRate);
     std::printf("with the cycle instruments: %.0f passes/s\nratio: %.3f\n", instrumentsRate, instrumentsRate / bareRate);
-    std::printf("with the views' time series: %.0f passes/s\nto the main loop alone: %.3f\n", viewsRate,
-                viewsRate / loopRate);
-    std::printf("with the instruments and the time series: %.0f passes/s\nto the instruments alone: %.3f\n",
-                bothRate, bothRate / instrumentsRate);
+    std::printf("with the strip host, no view shown: %.0f passes/s\nto the main loop alone: %.3f\n", hostRate,
+                hostRate / loopRate);
+    std::printf("with the strip host, every view shown: %.0f passes/s\nto the host with none: %.3f\n"
+                "to the main loop alone: %.3f\n",
+                viewsRate, viewsRate / hostRate, viewsRate / loopRate);
   }
   benchmark::Shutdown();
   return 0;

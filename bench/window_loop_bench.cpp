@@ -1,6 +1,6 @@
 // vdp's main loop in its window against the bare integrator, over the same trajectory: the
 // start-up state and the same number of accepted steps, for K = 2, K = 5 and K = 0.1 (not a
-// double). Needs a display (a desktop, or xvfb-run -a vdp-window-bench). Prints the ratios.
+// double), and the window's loop with every view shown against it with none. Needs a display (a desktop, or xvfb-run -a vdp-window-bench). Prints the ratios.
 //
 //   vdp-window-bench [PASSES] [ROUNDS]      defaults: 10000000 passes, 5 rounds
 #define SDL_MAIN_HANDLED
@@ -19,6 +19,7 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/sdl/window.h"
+#include "views/views.h"
 
 namespace {
 
@@ -47,8 +48,9 @@ double BarePassesPerSecond(std::uint64_t passes, const Parameter& p, void (*step
 // The whole program in its window, timed from the moment the window is open: the axes, then
 // the main loop's passes, each with its plot, mouse poll and key test. Each pass polls twice.
 // K other than the start-up 2 is typed into the menu first, as keys waiting at the start.
-double WindowPassesPerSecond(std::uint64_t passes, const Parameter& p) {
+double WindowPassesPerSecond(std::uint64_t passes, const Parameter& p, views::Set shown = 0) {
   platform::ResetServices();
+  views::Requested() = shown;
   if (p.K != 2) {
     for (const char c : std::string("kk") + p.typed) platform::PushKey(static_cast<std::uint8_t>(c));
     platform::PushKey(kEnter);
@@ -95,17 +97,20 @@ int main(int argc, char** argv) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
   };
   for (const Parameter& parameter : parameters) {
-    std::vector<double> overBare, overPlain;
+    std::vector<double> overBare, overPlain, viewsOn;
     for (int round = 0; round < rounds; ++round) {
       const double p = BarePassesPerSecond(passes, parameter, PlainIntegrateStep);
       const double b = BarePassesPerSecond(passes, parameter);
       const double w = WindowPassesPerSecond(passes, parameter);
+      const double v = WindowPassesPerSecond(passes, parameter, views::kAll);
+      viewsOn.push_back(v / w);
       overBare.push_back(w / b);
       overPlain.push_back(w / p);
     }
     const auto [lowPlain, highPlain] = std::minmax_element(overPlain.begin(), overPlain.end());
     std::printf("K=%s: the window's loop over the bare IntegrateStep %.3f, over the plain step %.3f (%.3f-%.3f)\n",
                 parameter.typed, median(overBare), median(overPlain), *lowPlain, *highPlain);
+    std::printf("K=%s: with every view shown over with none %.3f\n", parameter.typed, median(viewsOn));
     std::fflush(stdout);
   }
   return 0;

@@ -11,6 +11,7 @@ set(VDP_CORE_SOURCES
   model/integrator.cpp
   model/soft_real.cpp
   model/fast_step.cpp
+  model/soft_fast_step.cpp
   display/axes.cpp
   display/number_format.cpp
   display/panel.cpp
@@ -55,7 +56,7 @@ set(VDP_VIEW_SOURCES
   views/views.cpp
   views/draw.cpp
   views/plane.cpp
-  views/cycle_trace.cpp
   views/time_series.cpp
   views/picture.cpp
+  views/recording.cpp
 )

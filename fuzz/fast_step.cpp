@@ -1,15 +1,18 @@
 // The fast and the plain IntegrateStep from the same arbitrary state: X, Y, Step, K and the
 // two tolerances as raw 80-bit patterns from the fuzz bytes, then a few calls of each, X, Y and
 // Step compared bit for bit after every call. Step is kept finite and nonzero, as the program
-// keeps it; everything else may be anything, invalid encodings included.
+// keeps it; everything else may be anything, invalid encodings included. Built with the x87
+// Real it takes the x87 fast step, with the software Real the soft one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "model/fast_step.h"
 #include "model/integrator.h"
+#include "model/soft_fast_step.h"
 #include "model/state.h"
 
 namespace {
@@ -30,7 +33,7 @@ bool Same(Real a, Real b) { return BitsOf(a) == BitsOf(b); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-#ifdef VDP_FAST_STEP
+#if defined(VDP_FAST_STEP) || defined(VDP_SOFT_FAST_STEP)
   ProgramState start{};
   start.X = Take(data, size);
   start.Y = Take(data, size);
@@ -38,7 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   start.K = Take(data, size);
   start.EpsilonX = Take(data, size);
   start.EpsilonY = Take(data, size);
-  if (!(__builtin_fabsl(start.Step) <= __LDBL_MAX__) || start.Step == 0) return 0;
+  if (!(fabs(start.Step) <= std::numeric_limits<Real>::max()) || start.Step == 0) return 0;
+#ifdef VDP_SOFT_FAST_STEP
+  // A Step far above the soft step's guards (2^1000) or tolerances far below them (2^-1000)
+  // only hand the call to the plain step at once, whose thousands of halvings then take as many
+  // software trials; the region around the guards stays in.
+  const Real tiny = RealFromBits(0x3FFF - 1100, 1ull << 63), huge = RealFromBits(0x3FFF + 1100, 1ull << 63);
+  if (fabs(start.EpsilonX) < tiny || fabs(start.EpsilonY) < tiny || fabs(start.Step) > huge) return 0;
+#endif
   const int calls = size > 0 ? 1 + data[0] % 8 : 1;
   ProgramState plain = start, fast = start;
   for (int i = 0; i < calls; ++i) {
@@ -46,7 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlainIntegrateStep();
     plain = state;
     state = fast;
+#ifdef VDP_FAST_STEP
     FastIntegrateStep();
+#else
+    SoftFastIntegrateStep();
+#endif
     fast = state;
     if (!Same(plain.X, fast.X) || !Same(plain.Y, fast.Y) || !Same(plain.Step, fast.Step)) {
       std::fprintf(stderr, "fast and plain step differ after call %d\n", i + 1);

@@ -8,8 +8,10 @@
 
 #include "display/axes.h"
 #include "instruments/reference_cycle.h"
+#include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/pacing.h"
+#include "views/views.h"
 
 namespace strip {
 
@@ -33,8 +35,24 @@ struct Button {
   int column, width;
 };
 constexpr int kSpeedLine = 3;
+constexpr int kHelpLine = 4;
 constexpr Button kButtons[] = {
     {Control::Pause, 52, 7}, {Control::Halve, 61, 5}, {Control::Double, 67, 5}, {Control::Full, 73, 6}};
+
+// The views' toggles and the full screen one, on the last line.
+constexpr int kViewsLine = 5;
+constexpr std::uint8_t kOff = 8;  // a toggle that is off: dark grey
+struct Toggle {
+  Control control;
+  int column;
+  const char* label;
+};
+constexpr Toggle kToggles[] = {{Control::ViewCycle, 6, " cycle "},
+                               {Control::ViewNullclines, 14, " nullclines "},
+                               {Control::ViewField, 27, " field "},
+                               {Control::ViewTime, 35, " x(t) "},
+                               {Control::FullScreen, 67, " full screen "}};
+constexpr int Width(const char* label) { return *label ? 1 + Width(label + 1) : 0; }
 
 void Text(std::uint8_t* pixels, int column, int line, const std::string& text, std::uint8_t color,
           std::uint8_t background = kBackground) {
@@ -62,8 +80,23 @@ std::string Rate(double value) { return value >= 1e5 ? Format("%.3g", value) : F
 
 }  // namespace
 
+unsigned ViewOf(Control control) {
+  switch (control) {
+    case Control::ViewCycle:
+      return views::kCycle;
+    case Control::ViewNullclines:
+      return views::kNullclines;
+    case Control::ViewField:
+      return views::kField;
+    case Control::ViewTime:
+      return views::kTime;
+    default:
+      return 0;
+  }
+}
+
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
-            const Speed& speed, const Status& status) {
+            const Speed& speed, const Status& status, unsigned shownViews) {
   std::memset(pixels, kBackground, kWidth * kHeight);
   std::memset(pixels, kRule, kWidth);
 
@@ -137,11 +170,10 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
     Text(pixels, b.column, kSpeedLine, text, kValue, kButton);
   }
 
+  // The help line, or in its place what the program waits for, or the host's note.
   if (status.picking) {
-    Text(pixels, 0, 4, "pick: click the new start point", kPicking);
-    return;
-  }
-  if (!status.note.empty()) {
+    Text(pixels, 0, kHelpLine, "pick: click the new start point", kPicking);
+  } else if (!status.note.empty()) {
     // A note too long for the line keeps its first word and its end (the file's name).
     constexpr std::size_t kColumns = kWidth / 8;
     std::string note = status.note;
@@ -149,16 +181,30 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
       const std::string head = note.substr(0, std::min(note.find(' ') + 1, kColumns / 2)) + "...";
       note = head + note.substr(note.size() - (kColumns - head.size()));
     }
-    Text(pixels, 0, 4, note, kValue);
-    return;
+    Text(pixels, 0, kHelpLine, note, kValue);
+  } else {
+    const std::string dot = std::string(" ") + kDot + " ";
+    Text(pixels, 0, kHelpLine,
+         "any key: menu" + dot + "K X Y S Z E W in menu" + dot + "C clear" + dot + "Esc quit" + dot + "click: new start",
+         kHelp);
   }
-  const std::string dot = std::string(" ") + kDot + " ";
-  Text(pixels, 0, 4,
-       "any key: menu" + dot + "K X Y S Z E W in menu" + dot + "C clear" + dot + "Esc quit" + dot + "click: new start",
-       kHelp);
+
+  Text(pixels, 0, kViewsLine, "views", kText);
+  for (const Toggle& t : kToggles) {
+    const unsigned view = ViewOf(t.control);
+    const bool on = view != 0 && (shownViews & view) != 0;
+    Text(pixels, t.column, kViewsLine, t.label, on || view == 0 ? kValue : kText, on || view == 0 ? kButton : kOff);
+  }
 }
 
 Control HitTest(int x, int y) {
+  const int viewsTop = LineTop(kViewsLine) - 1;
+  if (y >= viewsTop && y <= viewsTop + 9) {
+    for (const Toggle& t : kToggles) {
+      if (x >= t.column * 8 && x < (t.column + Width(t.label)) * 8) return t.control;
+    }
+    return Control::None;
+  }
   const int top = LineTop(kSpeedLine) - 1;
   if (y < top || y > top + 9) return Control::None;
   for (const Button& b : kButtons) {
@@ -182,7 +228,10 @@ void Press(Control control, double measured) {
       pacing::SetRate(0);
       if (pacing::Paused()) pacing::TogglePause();
       break;
-    case Control::None:
+    case Control::FullScreen:
+      backend::ToggleFullScreen();
+      break;
+    default:
       break;
   }
 }

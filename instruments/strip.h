@@ -11,7 +11,7 @@
 namespace strip {
 
 constexpr int kWidth = 640;
-constexpr int kHeight = 56;
+constexpr int kHeight = 66;
 
 // The parameters of the plotted orbit, as the observer was handed them at its start.
 struct Plot {
@@ -37,16 +37,21 @@ struct Status {
   std::string note;      // e.g. where a saved picture went; empty: none
 };
 
-enum class Control { None, Pause, Halve, Double, Full };
+enum class Control { None, Pause, Halve, Double, Full, ViewCycle, ViewNullclines, ViewField, ViewTime, FullScreen };
 
-// Draws the whole strip into pixels (kWidth * kHeight, row by row).
+// The view (views::Layer) a control shows and hides; 0 for a control of something else.
+unsigned ViewOf(Control control);
+
+// Draws the whole strip into pixels (kWidth * kHeight, row by row); shownViews: the views
+// (views::Set) whose toggles are drawn on.
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
-            const Speed& speed, const Status& status = {});
+            const Speed& speed, const Status& status = {}, unsigned shownViews = 0);
 
 // The control under strip pixel (x, y), if any.
 Control HitTest(int x, int y);
 // Carries out a click on a control: pause or go on, halve or double the speed (from the
-// measured rate, in steps per second, while the plot runs at full speed), or back to full speed.
+// measured rate, in steps per second, while the plot runs at full speed), back to full speed,
+// or make the window full screen or not. A view's toggle is the host's.
 void Press(Control control, double measured);
 
 }  // namespace strip

@@ -9,6 +9,7 @@
 #include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/png.h"
+#include "views/plane.h"
 
 namespace strip {
 
@@ -17,6 +18,7 @@ namespace {
 constexpr double kTrueCycleDelay = 50;  // ms the strip says "computing..." before it is computed
 constexpr double kMeasureSpan = 500;    // ms at least between two measurements of the speed
 constexpr double kNoteSpan = 8000;      // ms a note stays
+constexpr double kPanelSpan = 40;       // ms at least between two drawings of the time panel
 
 }  // namespace
 
@@ -40,10 +42,19 @@ Picture::Rows Picture::TakeChanged(bool all) {
   return rows;
 }
 
-Host::Host() : strip_(kWidth, kHeight) {}
+Host::Host() : strip_(kWidth, kHeight), panel_(views::kTimeWidth, views::kTimeHeight) {}
 
 void Host::Open(double (*clockMs)()) {
   clock_ = clockMs;
+  // The cycles the instruments count are the time series' marks.
+  live_.context = this;
+  live_.onCrossing = [](const instruments::Crossing& c, void* context) {
+    auto& host = *static_cast<Host*>(context);
+    if (host.series_) host.series_->Mark(static_cast<double>(c.t));
+  };
+  series_.reset();
+  views_ = 0;
+  ShowViews(views::Requested());
   AttachObserver(this);
   strip_.Forget();
   pointer_ = {};
@@ -62,6 +73,38 @@ void Host::Restart(const ProgramState& s) {
   started_ = s;
   plot_ = {s.K, s.Sx, s.Sy};
   live_.Restart(s);
+  if (series_) series_->Restart(s);
+}
+
+void Host::ShowViews(views::Set shown) {
+  if ((shown & views::kTime) && !series_) {
+    // From the point the orbit has reached, on its clock.
+    series_.emplace().Restart(started_);
+    series_->Shift(static_cast<double>(live_.Time()));
+  } else if (!(shown & views::kTime)) {
+    series_.reset();
+  }
+  views_ = shown;
+  panelDrawn_ = false;
+  strip_.Forget();
+  panel_.Forget();
+  drawnAt_ = 0;  // the toggles are shown at the next repaint
+}
+
+bool Host::UpdateLayers(bool wait) { return plane_.Update(views_, plot_.K, plot_.Sx, plot_.Sy, wait); }
+
+Picture::Rows Host::DrawPanel(bool all) {
+  if (!series_) return {};
+  // Drawn afresh a few tens of times a second at most: it scrolls smoothly at that, and a
+  // drawing reads every point in view.
+  const double now = clock_ ? clock_() : 0;
+  if (all || !panelDrawn_ || (series_->Count() != panelCount_ && now - panelAt_ >= kPanelSpan)) {
+    views::DrawTimeSeries(panel_.Pixels(), *series_);
+    panelCount_ = series_->Count();
+    panelDrawn_ = true;
+    panelAt_ = now;
+  }
+  return panel_.TakeChanged(all);
 }
 
 bool Host::TakePointer(const PointerEvent& event, std::uint16_t programButtons) {
@@ -77,7 +120,12 @@ bool Host::TakePointer(const PointerEvent& event, std::uint16_t programButtons) 
       if (programButtons != 0 || !event.onStrip) return false;
       buttons_ |= event.button;
       if (event.button == kLeftButton) {
-        Press(HitTest(event.x, event.y), measured_);
+        const Control control = HitTest(event.x, event.y);
+        if (const unsigned view = ViewOf(control)) {
+          ShowViews(views_ ^ view);
+        } else {
+          Press(control, measured_);
+        }
         drawnAt_ = 0;  // shown at the next repaint
       }
       return true;
@@ -129,7 +177,7 @@ void Host::Render() {
   Measure(now);
   if (!note_.empty() && now >= noteUntil_) note_.clear();
   strip::Render(strip_.Pixels(), live_, plot_, pointer_, {pacing::Rate(), measured_, pacing::Paused()},
-                {picking_, note_});
+                {picking_, note_}, views_);
   // Without threads the true cycle is computed on the program's time: first the strip shows
   // that it is being computed, then, a few repaints later, the plot stands for it.
   if constexpr (!instruments::kComputedInBackground) {
@@ -146,14 +194,36 @@ Picture::Rows Host::Draw(bool all) {
   return strip_.TakeChanged(all);
 }
 
-bool Host::WritePicturePng(std::FILE* file) {
+std::vector<std::uint8_t> Host::ComposeRgb(bool wait, int& height) {
+  // The strip shows the true cycle's values too: waited for, the picture does not depend on
+  // how long its computation took.
+  if (wait) instruments::ReferenceCycleFor(plot_.K);
   Render();
+  UpdateLayers(wait);
   const std::size_t screen = static_cast<std::size_t>(ScreenWidth) * ScreenHeight;
-  std::vector<unsigned char> rgb(3 * (screen + static_cast<std::size_t>(kWidth) * kHeight));
-  palette::ToBytes(CurrentScreen().pixels, screen, palette::Shown(), rgb.data());
-  palette::ToBytes(strip_.Row(0), static_cast<std::size_t>(kWidth) * kHeight, palette::Standard(),
-                   rgb.data() + 3 * screen);
-  return WriteRgbPng(file, rgb.data(), ScreenWidth, ScreenHeight + kHeight);
+  const std::size_t stripPixels = static_cast<std::size_t>(kWidth) * kHeight;
+  const std::size_t panel = series_ ? static_cast<std::size_t>(views::kTimeWidth) * views::kTimeHeight : 0;
+  height = ScreenHeight + kHeight + (series_ ? views::kTimeHeight : 0);
+  std::vector<std::uint8_t> rgb(3 * (screen + stripPixels + panel));
+  views::Compose(CurrentScreen(), plane_.Under(), plane_.Over(), rgb.data());
+  palette::ToBytes(strip_.Row(0), stripPixels, palette::Standard(), rgb.data() + 3 * screen);
+  if (series_) {
+    DrawPanel(true);
+    std::uint8_t* out = rgb.data() + 3 * (screen + stripPixels);
+    for (std::size_t i = 0; i < panel; ++i) {
+      const std::uint32_t color = views::ColorRgb(panel_.Row(0)[i]);
+      *out++ = static_cast<std::uint8_t>(color >> 16);
+      *out++ = static_cast<std::uint8_t>(color >> 8);
+      *out++ = static_cast<std::uint8_t>(color);
+    }
+  }
+  return rgb;
+}
+
+bool Host::WritePicturePng(std::FILE* file, bool wait) {
+  int height = 0;
+  const std::vector<std::uint8_t> rgb = ComposeRgb(wait, height);
+  return WriteRgbPng(file, rgb.data(), ScreenWidth, height);
 }
 
 }  // namespace strip

@@ -1,18 +1,23 @@
 // The instrument strip as every backend hosts it: the instruments attached to the main loop,
 // the parameters of the plotted orbit as the observer is handed them, the pointer and the
 // clicks over the strip, the measured speed, the rows that changed since the backend last
-// showed them, and the true cycle's schedule where there are no threads. A backend turns its
-// events into PointerEvents and puts the picture's changed rows on its surface.
+// showed them, and the true cycle's schedule where there are no threads. It hosts the views
+// too: the layers over the plot, composed with the screen for the backend, and the time panel
+// below the strip. A backend turns its events into PointerEvents and puts the pictures'
+// changed rows on its surface.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "instruments/cycles.h"
 #include "instruments/strip.h"
 #include "model/observer.h"
+#include "views/picture.h"
+#include "views/time_series.h"
 
 namespace strip {
 
@@ -102,13 +107,39 @@ class Host final : private Observer {
   // The program's state as the plotted orbit started: the parameters in force.
   const ProgramState& Started() const { return started_; }
 
-  // The screen with the strip below it as one RGB PNG, the strip drawn afresh; false when
-  // writing failed.
-  bool WritePicturePng(std::FILE* file);
+  // The views shown: views::Requested() from Open on, then as the strip's toggles set them.
+  // The time series starts when it is shown.
+  views::Set Views() const { return views_; }
+  void ShowViews(views::Set shown);
+  // Whether the screen is shown composed with layers (plane.h's ComposedColor over Layers()).
+  bool LayersShown() const { return (views_ & (views::kCycle | views::kNullclines | views::kField)) != 0; }
+  // Brings the layers up to date with the plotted orbit (with wait, the true cycle is waited
+  // for); true when they changed: the backend shows the screen afresh.
+  bool UpdateLayers(bool wait = false);
+  const views::Plane& Layers() const { return plane_; }
+  // The time panel (view colours, views::ColorRgb), while the time series is shown: drawn
+  // afresh when the series moved on since (so not while the plot is paused), at most every
+  // few tens of milliseconds, or when all is set; its rows that changed since they were last
+  // taken.
+  bool PanelShown() const { return series_.has_value(); }
+  Picture::Rows DrawPanel(bool all);
+  const Picture& Panel() const { return panel_; }
+
+  // The picture a window shows as RGB bytes, row by row, ScreenWidth wide: the screen with its
+  // layers, the strip below it, then the time panel where it is shown; all drawn afresh, with
+  // wait after the true cycle was waited for (the strip and the cycle layer show it). The
+  // height is ScreenHeight + kHeight (+ views::kTimeHeight).
+  std::vector<std::uint8_t> ComposeRgb(bool wait, int& height);
+  // That picture as one RGB PNG; false when writing failed.
+  bool WritePicturePng(std::FILE* file, bool wait = false);
 
  private:
   void Restart(const ProgramState& s) override;
-  void Step(const ProgramState& s) override { live_.Step(s); }
+  // A view that is off costs one test here.
+  void Step(const ProgramState& s) override {
+    live_.Step(s);
+    if (series_) series_->Step(s);
+  }
   void Measure(double now);
   void Render();
 
@@ -127,6 +158,14 @@ class Host final : private Observer {
   // Steps per second over the last half second or more, from the instruments' step count.
   double measured_ = 0, measuredSince_ = 0;
   std::uint64_t measuredSteps_ = 0;
+  // The views.
+  views::Set views_ = 0;
+  views::Plane plane_;
+  std::optional<views::TimeSeries> series_;
+  Picture panel_;
+  std::uint64_t panelCount_ = 0;  // the series' count when the panel was drawn,
+  double panelAt_ = 0;            // and the time
+  bool panelDrawn_ = false;
 };
 
 }  // namespace strip

@@ -33,7 +33,8 @@
 //
 // The model (1 + d) needs every operation free of overflow and of inexact underflow.
 // - Double: the sticky MXCSR flags of the call say whether any double operation overflowed,
-//   underflowed inexactly or was invalid; then the call falls back.
+//   underflowed inexactly or was invalid; then the call falls back. Where there are no flags
+//   to read (wasm), the types prove it instead (see "Without flags" below).
 // - 80 bits: the inputs are guarded to 0 or to magnitudes in [2^-kMinExponent, 2^kMaxExponent].
 //   A nonzero input is then a multiple of 2^(-kMinExponent-63); sums keep the smaller such
 //   quantum, products multiply them, exact scalings scale them, a division by 6 or 7 loses at
@@ -55,6 +56,25 @@
 //   double certainly:      16 hi < Eps_d (1 - m) on either axis (16 E80 is exact);
 //   not double certainly:  16 lo > Eps_d (1 + m) on both axes.
 // Anything else is too close to call and runs the plain step.
+//
+// Without flags
+// -------------
+// - Overflow and invalid operations. Each bound lane is at least the magnitude of its value
+//   lane (rounding is monotonic and |a ± b| <= |a| + |b|), and every value of the trial flows
+//   into the final bound through sums and through products with nonnegative bound lanes. An
+//   overflow makes its bound lane infinite, which makes the final bound infinite or NaN
+//   (0·inf); the inputs are finite, so nothing else can be invalid. B < kBoundLimit, which the
+//   decisions need anyway, therefore also proves that nothing overflowed.
+// - Underflow. A sum never underflows inexactly (a sum of doubles below 2^-1022 is exact), so
+//   only products count. A nonzero double input v with |v| >= 2^-E is a multiple of 2^(-E-52);
+//   sums keep the smaller such quantum, products multiply them, exact scalings scale them, and
+//   a division by 6 or 7 is a product with the reciprocal, a multiple of 2^-55. A product whose
+//   exact value is a multiple of 2^-1074 is either exact (below 2^-1022 it is a subnormal) or
+//   a normal rounding, and rounding keeps the quantum. The types track this quantum D beside
+//   Q, and M, the smallest quantum of any product, scaling or quotient a value came through;
+//   a step without flags asserts M >= -1074 for the guards it gives its inputs. Zero is a
+//   multiple of every quantum. The bound's own product B = G' Ah is normal when Ah is 0 or at
+//   least kBoundFloor, which Judge then tests beside the limit.
 #pragma once
 
 #include <algorithm>
@@ -77,41 +97,47 @@ constexpr int kSubnormalQuantum = -16445;
 constexpr int kNormalMin = -16382;
 
 // A trial value with its bound: the lanes {v, |v|-formula}, and for the bound R (roundings per
-// term in 80 bits), C (the same in double, conversions included) and Q (log2 of a quantum of
-// the 80-bit value).
-template <class V, int R, int C, int Q>
+// term in 80 bits), C (the same in double, conversions included), Q (log2 of a quantum of the
+// 80-bit value), D (log2 of a quantum of the double value) and M (the smallest D of a product,
+// scaling or quotient on its way).
+constexpr int kNoProduct = 0;  // M of a value that came through none
+template <class V, int R, int C, int Q, int D, int M = kNoProduct>
 struct Bounded {
   V p;
 };
+constexpr int kDoubleSubnormalQuantum = -1074;
+constexpr int kReciprocalQuantum = -55;  // 1/6 and 1/7 in double: in [2^-3, 2^-2)
 
 template <class V>
 inline V Splat(double c) {
   return V{} + c;
 }
 
-template <class V, int R1, int C1, int Q1, int R2, int C2, int Q2>
-inline auto operator+(Bounded<V, R1, C1, Q1> a, Bounded<V, R2, C2, Q2> b) {
-  return Bounded<V, std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{a.p + b.p};
+template <class V, int R1, int C1, int Q1, int D1, int M1, int R2, int C2, int Q2, int D2, int M2>
+inline auto operator+(Bounded<V, R1, C1, Q1, D1, M1> a, Bounded<V, R2, C2, Q2, D2, M2> b) {
+  return Bounded<V, std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2), std::min(D1, D2), std::min(M1, M2)>{
+      a.p + b.p};
 }
 
 // The bound lane adds: |a - b| <= |a| + |b|. Value lanes subtract, bound lanes add: one
 // addsubpd in the AVX2 build.
 inline Pair SubtractValues(Pair a, Pair b) { return __builtin_shufflevector(a - b, a + b, 0, 3); }
 inline Quad SubtractValues(Quad a, Quad b) { return __builtin_shufflevector(a - b, a + b, 0, 5, 2, 7); }
-template <class V, int R1, int C1, int Q1, int R2, int C2, int Q2>
-inline auto operator-(Bounded<V, R1, C1, Q1> a, Bounded<V, R2, C2, Q2> b) {
-  return Bounded<V, std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2)>{SubtractValues(a.p, b.p)};
+template <class V, int R1, int C1, int Q1, int D1, int M1, int R2, int C2, int Q2, int D2, int M2>
+inline auto operator-(Bounded<V, R1, C1, Q1, D1, M1> a, Bounded<V, R2, C2, Q2, D2, M2> b) {
+  return Bounded<V, std::max(R1, R2) + 1, std::max(C1, C2) + 1, std::min(Q1, Q2), std::min(D1, D2), std::min(M1, M2)>{
+      SubtractValues(a.p, b.p)};
 }
 
-template <class V, int R1, int C1, int Q1, int R2, int C2, int Q2>
-inline auto operator*(Bounded<V, R1, C1, Q1> a, Bounded<V, R2, C2, Q2> b) {
+template <class V, int R1, int C1, int Q1, int D1, int M1, int R2, int C2, int Q2, int D2, int M2>
+inline auto operator*(Bounded<V, R1, C1, Q1, D1, M1> a, Bounded<V, R2, C2, Q2, D2, M2> b) {
   static_assert(Q1 + Q2 >= kSubnormalQuantum, "an 80-bit product could underflow inexactly");
-  return Bounded<V, R1 + R2 + 1, C1 + C2 + 1, Q1 + Q2>{a.p * b.p};
+  return Bounded<V, R1 + R2 + 1, C1 + C2 + 1, Q1 + Q2, D1 + D2, std::min({M1, M2, D1 + D2})>{a.p * b.p};
 }
 
 // Exact multiplication by 2^k.
-template <int k, class V, int R, int C, int Q>
-inline Bounded<V, R, C, Q + k> Scale(Bounded<V, R, C, Q> a) {
+template <int k, class V, int R, int C, int Q, int D, int M>
+inline Bounded<V, R, C, Q + k, D + k, std::min(M, D + k)> Scale(Bounded<V, R, C, Q, D, M> a) {
   static_assert(Q + k >= kSubnormalQuantum, "an 80-bit scaling could be inexact");
   constexpr double factor = k >= 0 ? double(1u << (k >= 0 ? k : 0)) : 1.0 / double(1u << (k < 0 ? -k : 0));
   return {a.p * Splat<V>(factor)};
@@ -119,48 +145,60 @@ inline Bounded<V, R, C, Q + k> Scale(Bounded<V, R, C, Q> a) {
 
 // Division by 6 or 7: one rounding in 80 bits; in double a product with the rounded
 // reciprocal, two (a division would take four times as long on the trial's critical path).
-template <int d, class V, int R, int C, int Q>
-inline Bounded<V, R + 1, C + 2, Q - 66> Divide(Bounded<V, R, C, Q> a) {
+template <int d, class V, int R, int C, int Q, int D, int M>
+inline Bounded<V, R + 1, C + 2, Q - 66, D + kReciprocalQuantum, std::min(M, D + kReciprocalQuantum)> Divide(
+    Bounded<V, R, C, Q, D, M> a) {
   static_assert(d == 6 || d == 7);
   static_assert(Q - 3 >= kNormalMin, "an 80-bit quotient could be subnormal");
   return {a.p * Splat<V>(1.0 / d)};
 }
 
 // Half-step A's value beside half-step B's: the pair carries the larger counts of the two
-// and the smaller quantum, a bound for both.
-template <int R1, int C1, int Q1, int R2, int C2, int Q2>
-inline auto Join(Bounded<Pair, R1, C1, Q1> a, Bounded<Pair, R2, C2, Q2> b) {
-  return Bounded<Quad, std::max(R1, R2), std::max(C1, C2), std::min(Q1, Q2)>{Quad{a.p[0], a.p[1], b.p[0], b.p[1]}};
+// and the smaller quanta, a bound for both.
+template <int R1, int C1, int Q1, int D1, int M1, int R2, int C2, int Q2, int D2, int M2>
+inline auto Join(Bounded<Pair, R1, C1, Q1, D1, M1> a, Bounded<Pair, R2, C2, Q2, D2, M2> b) {
+  return Bounded<Quad, std::max(R1, R2), std::max(C1, C2), std::min(Q1, Q2), std::min(D1, D2), std::min(M1, M2)>{
+      Quad{a.p[0], a.p[1], b.p[0], b.p[1]}};
 }
-template <int R, int C, int Q>
-inline auto Widen(Bounded<Pair, R, C, Q> a) {
+template <int R, int C, int Q, int D, int M>
+inline auto Widen(Bounded<Pair, R, C, Q, D, M> a) {
   return Join(a, a);
 }
-template <int R, int C, int Q>
-inline Bounded<Pair, R, C, Q> Low(Bounded<Quad, R, C, Q> a) {
+template <int R, int C, int Q, int D, int M>
+inline Bounded<Pair, R, C, Q, D, M> Low(Bounded<Quad, R, C, Q, D, M> a) {
   return {Pair{a.p[0], a.p[1]}};
 }
-template <int R, int C, int Q>
-inline Bounded<Pair, R, C, Q> High(Bounded<Quad, R, C, Q> a) {
+template <int R, int C, int Q, int D, int M>
+inline Bounded<Pair, R, C, Q, D, M> High(Bounded<Quad, R, C, Q, D, M> a) {
   return {Pair{a.p[2], a.p[3]}};
 }
 
-constexpr int kInputQuantum = -kMinExponent - 63;
-using Input = Bounded<Pair, 0, 1, kInputQuantum>;
+// An input whose nonzero magnitudes are at least 2^-E: a multiple of 2^(-E-63) in 80 bits and
+// of 2^(-E-52) in double.
+template <int E, class V = Pair>
+using InputOf = Bounded<V, 0, 1, -E - 63, -E - 52>;
+using Input = InputOf<kMinExponent>;
 
-inline Input In(double v) { return {Pair{v, __builtin_fabs(v)}}; }
+template <int E = kMinExponent>
+inline InputOf<E> In(double v) {
+  return {Pair{v, __builtin_fabs(v)}};
+}
 
-// Step and its exact power-of-two multiples. (f·h)/2 = f·(h/2), k1/2 = f·(h/4), 2·k2 = f·h
-// and 4·k2 = f·(2h) exactly, so the scalings leave the critical path; the counts stay.
-template <class V>
+// Step (at least 2^-E) and its exact power-of-two multiples. (f·h)/2 = f·(h/2), k1/2 = f·(h/4),
+// 2·k2 = f·h and 4·k2 = f·(2h) exactly, so the scalings leave the critical path; the counts stay.
+template <class V, int E = kMinExponent>
 struct Steps {
-  Bounded<V, 0, 1, kInputQuantum> h;
-  Bounded<V, 0, 1, kInputQuantum - 1> half;
-  Bounded<V, 0, 1, kInputQuantum - 2> quarter;
-  Bounded<V, 0, 1, kInputQuantum + 1> twice;
+  InputOf<E, V> h;
+  decltype(Scale<-1>(InputOf<E, V>{})) half;
+  decltype(Scale<-2>(InputOf<E, V>{})) quarter;
+  decltype(Scale<1>(InputOf<E, V>{})) twice;
 };
-inline Steps<Pair> StepsOf(Input h) { return {h, Scale<-1>(h), Scale<-2>(h), Scale<1>(h)}; }
-inline Steps<Quad> Widen(const Steps<Pair>& s) {
+template <int E>
+inline Steps<Pair, E> StepsOf(InputOf<E> h) {
+  return {h, Scale<-1>(h), Scale<-2>(h), Scale<1>(h)};
+}
+template <int E>
+inline Steps<Quad, E> Widen(const Steps<Pair, E>& s) {
   return {Widen(s.h), Widen(s.half), Widen(s.quarter), Widen(s.twice)};
 }
 
@@ -170,7 +208,7 @@ inline Steps<Quad> Widen(const Steps<Pair>& s) {
 template <class V, class KValue, class A>
 inline auto KTimesR(KValue K, A a) {
   const auto q = a * a;
-  const auto r = Bounded<V, 0, 0, 0>{Splat<V>(1.0)} - q;
+  const auto r = Bounded<V, 0, 0, 0, 0>{Splat<V>(1.0)} - q;  // 1 is a multiple of every quantum here
   return K * r;
 }
 
@@ -184,7 +222,8 @@ inline auto Increment(K1 k1, K4 fourK2, K3 k3) {
 // The x trial: f = RhsX (returns its first argument), u = Y, v = X. Returns X2 − X over 7.
 // Half-step A: k1 = (Y·h)/2, k2 = k3 = ((Y + h)·h)/2; half-step B, from HalfBase = h/2 + Y:
 // k1 = (HalfBase·h)/2, k2 = k3 = ((h/2 + HalfBase)·h)/2. Both at once.
-inline auto TrialX(Input X, Input Y, const Steps<Pair>& h, const Steps<Quad>& h4) {
+template <class XValue, class YValue, class H, class H4>
+inline auto TrialX(XValue X, YValue Y, const H& h, const H4& h4) {
   const auto HalfBase = h.half + Y;
   const auto u1 = Join(Y, HalfBase);
   const auto u2 = Join(Y + h.h, h.half + HalfBase);
@@ -197,8 +236,8 @@ inline auto TrialX(Input X, Input Y, const Steps<Pair>& h, const Steps<Quad>& h4
 
 // Trial half-steps of y, A and B at once: k1 = (f(u1, Y)·h)/2, k2 = (f(u2, Y + k1/2)·h)/2,
 // k3 = (f(u2, (Y − k1) + 2·k2)·h)/2; returns their Increments.
-template <class KValue, class YValue, class U1, class U2>
-inline auto HalfStepsY(KValue K, U1 u1, U2 u2, YValue Y, const Steps<Quad>& h) {
+template <class KValue, class YValue, class U1, class U2, class H4>
+inline auto HalfStepsY(KValue K, U1 u1, U2 u2, YValue Y, const H4& h) {
   const auto kr1 = KTimesR<Quad>(K, u1);
   const auto kr2 = KTimesR<Quad>(K, u2);
   const auto f1 = Y * kr1 - u1;
@@ -212,7 +251,8 @@ inline auto HalfStepsY(KValue K, U1 u1, U2 u2, YValue Y, const Steps<Quad>& h) {
 
 // The y trial: f = RhsY, u = X, v = Y; half-step A from X, B from HalfBase = h/2 + X.
 // Returns Y2 − Y over 7.
-inline auto TrialY(Input X, Input Y, const Steps<Pair>& h, const Steps<Quad>& h4, Input K) {
+template <class XValue, class YValue, class H, class H4, class KValue>
+inline auto TrialY(XValue X, YValue Y, const H& h, const H4& h4, KValue K) {
   const auto HalfBase = h.half + X;
   const auto u1 = Join(X, HalfBase);
   const auto u2 = Join(X + h.h, h.half + HalfBase);
@@ -224,9 +264,9 @@ inline auto TrialY(Input X, Input Y, const Steps<Pair>& h, const Steps<Quad>& h4
 
 template <class T>
 struct Counts;
-template <int R, int C, int Q>
-struct Counts<Bounded<Pair, R, C, Q>> {
-  static constexpr int r = R, c = C, q = Q;
+template <int R, int C, int Q, int D, int M>
+struct Counts<Bounded<Pair, R, C, Q, D, M>> {
+  static constexpr int r = R, c = C, q = Q, m = M;
 };
 using CountsX = Counts<decltype(TrialX(Input{}, Input{}, Steps<Pair>{}, Steps<Quad>{}))>;
 using CountsY = Counts<decltype(TrialY(Input{}, Input{}, Steps<Pair>{}, Steps<Quad>{}, Input{}))>;
@@ -239,9 +279,13 @@ constexpr double kSlack = 1.0 + 1.0 / 1048576.0;        // 1 + 2^-20
 constexpr double kUp = 1.0 + 1.0 / 1099511627776.0;     // 1 + 2^-40
 constexpr double kDown = 1.0 - 1.0 / 1099511627776.0;   // 1 - 2^-40
 // G, plus 4 u53 so that Ed - B and Ed + B need no further allowance for their own rounding.
-constexpr Pair kG = {(CountsX::r * kU80 + CountsX::c * kU53) * kSlack + 4 * kU53,
-                     (CountsY::r * kU80 + CountsY::c * kU53) * kSlack + 4 * kU53};
+constexpr double kGX = (CountsX::r * kU80 + CountsX::c * kU53) * kSlack + 4 * kU53;
+constexpr double kGY = (CountsY::r * kU80 + CountsY::c * kU53) * kSlack + 4 * kU53;
+constexpr Pair kG = {kGX, kGY};
 constexpr double kBoundLimit = 0x1p1000;
+// G' < 2^-46 (asserted), so G' Ah >= 2^-1006 for Ah >= kBoundFloor: a normal product.
+constexpr double kBoundFloor = 0x1p-960;
+static_assert(kGX < 0x1p-46 && kGY < 0x1p-46);
 
 // The 80-bit guards, on the exponent word (the value itself stays on the x87 path): 0, or a
 // magnitude inside the window [2^-kMinExponent, 2^kMaxExponent). An invalid encoding with
@@ -264,10 +308,13 @@ const Real kWindowLow = RealFromBits(0x3FFF - kMinExponent, 1ull << 63);
 // What one double trial proves about the 80-bit one, as bits.
 enum : unsigned { kHalve = 1, kPass = 2, kDouble = 4, kHold = 8 };
 
-// One trial in double at step hd, without branches, so that it interleaves with the x87 code.
-__attribute__((always_inline)) inline unsigned Judge(Input x, Input y, Input k, double hd, Pair epsHi, Pair epsLo) {
-  const Steps<Pair> hs = StepsOf(In(hd));
-  const Steps<Quad> hs4 = Widen(hs);
+// One trial in double at step hd (at least 2^-E), without branches, so that it interleaves with
+// the x87 code. A step without flags asks for kFloored: Ah at least kBoundFloor or 0.
+template <bool kFloored = false, int E = kMinExponent, class XValue, class YValue, class KValue>
+__attribute__((always_inline)) inline unsigned Judge(XValue x, YValue y, KValue k, double hd, Pair epsHi,
+                                                     Pair epsLo) {
+  const Steps<Pair, E> hs = StepsOf<E>(In<E>(hd));
+  const Steps<Quad, E> hs4 = Widen(hs);
   const Pair vx = TrialX(x, y, hs, hs4).p;
   const Pair vy = TrialY(x, y, hs, hs4, k).p;
   const Pair e = {__builtin_fabs(vx[0]), __builtin_fabs(vy[0])};
@@ -275,7 +322,11 @@ __attribute__((always_inline)) inline unsigned Judge(Input x, Input y, Input k, 
   const Pair b = kG * a;
   const Pair lo = e - b, hi = e + b;
   constexpr Pair limit = {kBoundLimit, kBoundLimit};
-  const Bits bounded = b < limit;
+  Bits bounded = b < limit;
+  if constexpr (kFloored) {
+    constexpr Pair floor = {kBoundFloor, kBoundFloor};
+    bounded &= (a >= floor) | (a == Pair{});
+  }
   const Bits halve = lo > epsHi, pass = hi < epsLo;
   const Bits grow = hi * 16.0 < epsLo, hold = lo * 16.0 > epsHi;
   // The value is read after every double operation of the trial (see FastBody in

@@ -6,6 +6,7 @@
 
 #include "model/fast_step.h"
 #include "model/scheme.h"
+#include "model/soft_fast_step.h"
 #include "model/state.h"
 
 Real RhsX(Real a, Real b) { return scheme::RhsX{}(a, b); }
@@ -70,16 +71,33 @@ void PlainIntegrateStep() {
     const Real doubled = state.Step * 2;
     if (doubled <= std::numeric_limits<Real>::max()) state.Step = doubled;
   }
-  // Accepted step: x first, then y from the new x.
+  AcceptedStep();
+}
+
+namespace {
+
+// The accepted step's dy/dt, inlined with its operations: a call would pass each software
+// Real through memory (wasm), which costs more than the five operations.
+struct InlineRhsY {
+  const Real& K;
+  [[gnu::always_inline, gnu::flatten]] Real operator()(Real a, Real b) const { return scheme::RhsY<Real>{K}(a, b); }
+};
+
+}  // namespace
+
+[[gnu::flatten]] void AcceptedStep() {
+  // x first, then y from the new x.
   const Real h = state.Step;
   state.X = scheme::FullStep(scheme::RhsX{}, state.Y, state.X, h);
-  state.Y = scheme::FullStep(scheme::RhsY<Real>{state.K}, state.X, state.Y, h);
+  state.Y = scheme::FullStep(InlineRhsY{state.K}, state.X, state.Y, h);
 }
 
 // The fast step where the machine has it; it gives the same bits and falls back to the plain one.
 void IntegrateStep() {
-#ifdef VDP_FAST_STEP
+#if defined(VDP_FAST_STEP)
   FastIntegrateStep();
+#elif defined(VDP_SOFT_FAST_STEP)
+  SoftFastIntegrateStep();
 #else
   PlainIntegrateStep();
 #endif

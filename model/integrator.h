@@ -12,6 +12,8 @@ Real RhsY(Real a, Real b);
 void IntegrateStep();
 // The step as defined, one rounded operation after another: what IntegrateStep gives.
 void PlainIntegrateStep();
+// The step's last part: X, then Y from the new X, advanced by the current Step.
+void AcceptedStep();
 
 // The value a Step that halved to zero starts again from: 1 ulp below the Real nearest 1e-33.
 Real StepResetValue();

@@ -21,7 +21,8 @@ constexpr Real RealFromBits(std::uint16_t signExponent, std::uint64_t significan
   return Real(signExponent, significand, 0);
 }
 
-// NearestInt64(value · scale) for a scale that is a double.
+// NearestInt64(value · scale) for a scale that is a double: the double converts exactly, so
+// this is the product of two Reals.
 inline std::int64_t NearestInt64OfProduct(Real value, const double& scale) { return NearestInt64(value * Real(scale)); }
 
 #else

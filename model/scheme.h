@@ -31,9 +31,10 @@ struct RhsY {
   }
 };
 
-// Increment = ((4·k2 + k1) + k3) / 6
+// Increment = ((4·k2 + k1) + k3) / 6 (always inlined: a call would pass each software Real
+// through memory, in wasm, at more than the cost of its three operations)
 template <class T>
-inline T Increment(T k1, T k2, T k3) {
+[[gnu::always_inline]] inline T Increment(T k1, T k2, T k3) {
   const T fourK2 = 4 * k2;
   T sum = fourK2 + k1;
   sum = sum + k3;

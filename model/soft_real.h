@@ -39,7 +39,29 @@ class SoftReal {
   // binary128 holds it exactly). Tests and the text conversions use it; the program's
   // constants are built from their bits instead.
   SoftReal(long double value);
-  SoftReal(double value) : SoftReal(static_cast<long double>(value)) {}
+  // A double, exactly, from its bits (what the x87's load of a double gives): the plot
+  // multiplies by its scales as doubles, and a trip through a software long double would cost
+  // more than the product.
+  constexpr SoftReal(double value) {
+    const std::uint64_t bits = __builtin_bit_cast(std::uint64_t, value);
+    const auto sign = static_cast<std::uint16_t>((bits >> 48) & 0x8000);
+    const unsigned e = (bits >> 52) & 0x7FF;
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (e == 0x7FF) {  // infinity, or a NaN, quieted
+      m_ = kIntegerBit | (fraction << 11) | (fraction != 0 ? std::uint64_t{1} << 62 : 0);
+      se_ = sign | 0x7FFF;
+    } else if (e != 0) {
+      m_ = kIntegerBit | (fraction << 11);
+      se_ = static_cast<std::uint16_t>(sign | (e - 1023 + kBias));
+    } else if (fraction == 0) {
+      m_ = 0;
+      se_ = sign;
+    } else {  // a subnormal: fraction · 2^-1074, normalised
+      const int shift = __builtin_clzll(fraction);
+      m_ = fraction << shift;
+      se_ = static_cast<std::uint16_t>(sign | (kBias - 1011 - shift));
+    }
+  }
 
   // The value widened exactly to the host's long double (x87 extended or binary128).
   explicit operator long double() const;

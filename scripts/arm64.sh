@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The software Real and the arm64 build, as CI runs them:
-# 1. build-soft/ (preset soft) and its tests; its vdp-script against build/vdp-script, byte for
-#    byte, on every script the test suite runs and on one long run;
-# 2. build-arm64/ (preset arm64, Debian's cross compiler and multiarch arm64 libraries) and its
-#    headless tests under qemu-aarch64; its vdp-script against build/vdp-script on a menu
-#    session, a pick and a 10^6-pass run; its Debian package, checked by lintian.
+# 1. build-soft/ (preset soft) and its tests; its fast step against its plain step (lockstep);
+#    its vdp-script against build/vdp-script, byte for byte, on every script the test suite
+#    runs and on one long run;
+# 2. build-arm64/ (preset arm64, Debian's cross compiler and multiarch arm64 libraries), its
+#    headless tests and its lockstep under qemu-aarch64; its vdp-script against
+#    build/vdp-script on a menu session, a pick and a 10^6-pass run; its Debian package,
+#    checked by lintian.
 # Installs what it needs (with sudo when not run as root); builds build/ first if it is missing.
 # JOBS sets the parallel build jobs (default: every processor).
 set -euo pipefail
@@ -29,6 +31,9 @@ cmake --preset soft
 cmake --build --preset soft -j "$jobs"
 ctest --preset soft
 
+echo "== soft: the fast step against the plain one, bit for bit (about 1.6 * 10^7 calls)"
+build-soft/vdp-lockstep 0.15
+
 echo "== soft against native: every script of the test suite, and a long run"
 scripts=$(mktemp -d)
 trap 'rm -rf "$scripts"' EXIT
@@ -44,6 +49,9 @@ echo "== arm64: cross build and headless tests under qemu"
 cmake --preset arm64
 cmake --build --preset arm64 -j "$jobs"
 ctest --preset arm64
+
+echo "== arm64: the fast step against the plain one under qemu (about 10^6 calls)"
+qemu-aarch64 -L / build-arm64/vdp-lockstep 0.01
 
 echo "== arm64 against native: a menu session, a pick, a 10^6-pass run"
 printf 'run 100\ntype m\ntype k\ntype 3.5\nkey Enter\ntype x\ntype -1.25\nkey Enter\nkey Esc\nrun 200\nkey Esc\n' \

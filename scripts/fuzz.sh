@@ -17,9 +17,10 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
 fi
 
 # The longest input each target is given: whole scripts for the parser; for the program a few
-# hundred actions (the target bounds its polls itself); for the fast step one state and a count.
-targets=(fuzz-script-parse fuzz-program fuzz-fast-step)
-declare -A max_len=([fuzz-script-parse]=4096 [fuzz-program]=512 [fuzz-fast-step]=61)
+# hundred actions (the target bounds its polls itself); for the fast steps (x87 and software
+# Real) one state and a count.
+targets=(fuzz-script-parse fuzz-program fuzz-fast-step fuzz-soft-fast-step)
+declare -A max_len=([fuzz-script-parse]=4096 [fuzz-program]=512 [fuzz-fast-step]=61 [fuzz-soft-fast-step]=61)
 
 # What the fuzz build needs, installed where missing (with sudo when not run as root).
 scripts/setup.sh --only cmake make clang libclang-rt-dev libpng-dev zlib1g-dev console-setup-linux

@@ -82,6 +82,10 @@ RunResult RunVdp(const std::string& text, const RunOptions& options) {
   return result;
 }
 
+std::filesystem::path TempPath(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("vdp-test-" + std::to_string(getpid()) + "-" + name);
+}
+
 CommandResult RunCommand(const std::string& command) {
   const std::string dir = std::filesystem::temp_directory_path().string();
   std::string outName = dir + "/vdp-test-out-XXXXXX", errName = dir + "/vdp-test-err-XXXXXX";

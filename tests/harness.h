@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,3 +43,7 @@ struct CommandResult {
   std::string out, err;
 };
 CommandResult RunCommand(const std::string& command);
+
+// A path in the temporary folder named after this test process, so that suites of two builds
+// running at once never share a file.
+std::filesystem::path TempPath(const std::string& name);

@@ -305,10 +305,6 @@ TEST(ReferenceCycle, ComputedInTheBackgroundThenCached) {
   EXPECT_TRUE(instruments::PeekReferenceCycle(-2).has_value());
 }
 
-std::filesystem::path TempPath(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("vdp-instruments-" + std::to_string(getpid()) + "-" + name);
-}
-
 std::vector<std::vector<std::string>> ReadCsv(const std::filesystem::path& path) {
   std::vector<std::vector<std::string>> rows;
   std::ifstream in(path);

@@ -161,7 +161,7 @@ TEST(Memory, TheMachinesFreeMemoryComesFromWhatTheSystemGives) {
       {"", -1},
       {nullptr, -1},
   };
-  const std::string path = (std::filesystem::temp_directory_path() / "vdp-test-meminfo").string();
+  const std::string path = TempPath("meminfo").string();
   for (const Row& row : rows) {
     std::filesystem::remove(path);
     if (row.meminfo) std::ofstream(path) << row.meminfo;

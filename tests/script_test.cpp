@@ -25,9 +25,7 @@ struct ErrorRow {
   const char* message;  // a part of the message
 };
 
-std::filesystem::path TempFile(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("vdp-test-" + name);
-}
+std::filesystem::path TempFile(const std::string& name) { return TempPath(name); }
 
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -6,6 +6,9 @@
 #include <mpfr.h>
 #include <stdint.h>  // before mpfr.h, for its intmax_t functions
 
+#include <bit>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -311,6 +314,11 @@ TEST(SoftReal, IntegersConvertExactlyAndTheHostFormatRoundTrips) {
     if (IsNaNBits(a) || Unsupported(a) || a == Bits{0x0000, kInt}) continue;
     EXPECT_EQ(Text(Of(SoftReal(static_cast<long double>(From(a))))), Text(a));
   }
+  // Doubles convert exactly, as through the host's long double: subnormals normalised, NaNs quieted.
+  const double doubles[] = {0.0, -0.0, 1.0, -2.5, 0.1, 120, 45, DBL_MAX, -DBL_MIN, DBL_TRUE_MIN, -0x1.8p-1060,
+                            0x0.fffffffffffffp-1022, HUGE_VAL, -HUGE_VAL, std::bit_cast<double>(0x7FF8000000000001ull),
+                            std::bit_cast<double>(0xFFF0000000000123ull)};
+  for (const double d : doubles) EXPECT_EQ(Text(Of(SoftReal(d))), Text(Of(SoftReal(static_cast<long double>(d))))) << d;
   char text[64];
   std::snprintf(text, sizeof text, "%.20Le", static_cast<long double>(From({0x0000, 1})));
   EXPECT_STREQ(text, "3.64519953188247460253e-4951");

@@ -10,6 +10,7 @@
 #include "model/observer.h"
 #include "model/state.h"
 #include "platform/pacing.h"
+#include "views/views.h"
 
 namespace {
 
@@ -182,6 +183,52 @@ TEST(StripHost, FullControlGoesBackToFullSpeed) {
   EXPECT_EQ(pacing::Rate(), 0);
   EXPECT_FALSE(pacing::Paused());
   host.Close();
+}
+
+// The toggles of the strip's last line show and hide the views, the views asked for on the
+// command line are shown from the start, and a shown time series makes a panel.
+TEST(StripHost, ViewTogglesShowAndHideTheViews) {
+  SetDefaults();
+  views::Requested() = views::kField;
+  strip::Host host;
+  host.Open(Clock);
+  EXPECT_EQ(host.Views(), views::kField);
+  observers::Restart();
+  const struct {
+    int x;  // a strip column on the toggle
+    views::Set after;
+  } clicks[] = {
+      {7 * 8, views::kField | views::kCycle},
+      {20 * 8, views::kField | views::kCycle | views::kNullclines},
+      {28 * 8, views::kCycle | views::kNullclines},
+      {36 * 8, views::kCycle | views::kNullclines | views::kTime},
+      {6 * 8 - 1, views::kCycle | views::kNullclines | views::kTime},  // between the label and the first toggle
+      {8, views::kCycle | views::kNullclines | views::kTime},
+  };
+  constexpr int kViewsLineY = 4 + 10 * 5 + 4;
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.x);
+    EXPECT_TRUE(host.TakePointer(OnStrip(PointerEvent::Press, strip::kLeftButton, c.x, kViewsLineY), 0));
+    EXPECT_TRUE(host.TakePointer(OnStrip(PointerEvent::Release, strip::kLeftButton, c.x, kViewsLineY), 0));
+    EXPECT_EQ(host.Views(), c.after);
+  }
+  EXPECT_TRUE(host.LayersShown());
+  EXPECT_TRUE(host.PanelShown());
+  EXPECT_FALSE(host.DrawPanel(false).Empty());
+  EXPECT_TRUE(host.UpdateLayers());
+  EXPECT_FALSE(host.UpdateLayers()) << "nothing changed, nothing redrawn";
+  // The toggle's pixels follow it.
+  host.Draw(false);
+  const std::vector<std::uint8_t> on(host.Strip().Row(kViewsLineY), host.Strip().Row(kViewsLineY) + strip::kWidth);
+  host.ShowViews(0);
+  EXPECT_FALSE(host.LayersShown());
+  EXPECT_FALSE(host.PanelShown());
+  host.Draw(false);
+  const std::vector<std::uint8_t> off(host.Strip().Row(kViewsLineY), host.Strip().Row(kViewsLineY) + strip::kWidth);
+  EXPECT_NE(on, off);
+  host.Close();
+  views::Requested() = 0;
+  SetDefaults();
 }
 
 }  // namespace

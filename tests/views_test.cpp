@@ -1,14 +1,16 @@
 // The views: the list of them, the layers over the plot against the system's own equations,
 // the time series, and vdp-script's composed picture against the true cycle and the screen.
+#include "views/views.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/numeric/odeint/integrate/integrate_const.hpp>
 #include <boost/numeric/odeint/stepper/generation.hpp>
 #include <boost/numeric/odeint/stepper/runge_kutta_dopri5.hpp>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,12 +21,13 @@
 
 #include "harness.h"
 #include "instruments/reference_cycle.h"
+#include "instruments/strip.h"
+#include "instruments/strip_host.h"
 #include "model/state.h"
 #include "platform/platform.h"
 #include "views/picture.h"
 #include "views/plane.h"
 #include "views/time_series.h"
-#include "views/views.h"
 
 namespace {
 
@@ -178,42 +181,63 @@ TEST(Views, FieldSegmentsPointAlongTheFlow) {
 
 // --- The time series --------------------------------------------------------------------------
 
-TEST(Views, TimeSeriesKeepsTheNewestPointsAndMarksDownwardCrossings) {
-  // x = cos t, y = −sin t: y crosses 0 downward at t = 2πn.
-  ProgramState s{};
-  const double h = 1e-3;
-  s.Step = Real(h);
-  s.X = Real(1);
-  s.Y = Real(0);
-  views::TimeSeries series;
-  series.Restart(s);
-  const int steps = 100'000;  // more than the ring holds
-  for (int i = 1; i <= steps; ++i) {
-    s.X = Real(std::cos(i * h));
-    s.Y = Real(-std::sin(i * h));
-    series.Step(s);
-  }
-  ASSERT_EQ(series.Kept(), views::TimeSeries::kCapacity);
-  EXPECT_NEAR(series.Kept(series.Kept() - 1).t, steps * h, 1e-9);
-  EXPECT_NEAR(series.Kept(0).t, (steps - views::TimeSeries::kCapacity + 1) * h, 1e-9);
-  EXPECT_FLOAT_EQ(series.Kept(0).x, static_cast<float>(std::cos(series.Kept(0).t)));
-  const std::vector<double> marks = series.Marks();
-  ASSERT_EQ(marks.size(), static_cast<std::size_t>(steps * h / (2 * M_PI)));
-  for (std::size_t n = 0; n < marks.size(); ++n) EXPECT_NEAR(marks[n], 2 * M_PI * (n + 1), 1e-6) << n;
-
-  // The panel shows the last few cycles: that many mark columns, one cycle apart.
-  std::vector<std::uint8_t> panel(views::kTimeWidth * views::kTimeHeight);
-  views::DrawTimeSeries(panel.data(), series);
-  std::vector<int> markColumns;
+// The columns of the panel's mark lines.
+std::vector<int> MarkColumns(const std::uint8_t* panel) {
+  std::vector<int> columns;
   for (int column = 0; column < views::kTimeWidth; ++column) {
     int dots = 0;
-    for (int row = 0; row < views::kTimeHeight; ++row) dots += panel[row * views::kTimeWidth + column] == views::kPanelMark;
-    if (dots > 20) markColumns.push_back(column);
+    for (int row = 0; row < views::kTimeHeight; ++row)
+      dots += panel[row * views::kTimeWidth + column] == views::kPanelMark;
+    if (dots > 20) columns.push_back(column);
   }
-  ASSERT_EQ(markColumns.size(), static_cast<std::size_t>(views::kTimeCycles));
-  for (std::size_t i = 1; i < markColumns.size(); ++i)
-    EXPECT_NEAR(markColumns[i] - markColumns[i - 1], markColumns[1] - markColumns[0], 1);
+  return columns;
+}
 
+TEST(Views, TimeSeriesKeepsTheNewestPointsAndTheHostsCyclesAsMarks) {
+  // x = cos t, y = −sin t, the orbit of K = 0: y crosses 0 downward at t = 2πn. Then, with
+  // chatter, y changes sign every step at x = 2 for a while: the instruments count no cycle
+  // there, and the panel shows none.
+  for (const bool chatter : {false, true}) {
+    SCOPED_TRACE(chatter);
+    ProgramState& s = state;
+    s = {};
+    const double h = 1e-3;
+    s.Step = Real(h);
+    s.X = s.X0 = Real(1);
+    s.Y = s.Y0 = Real(0);
+    strip::Host host;
+    host.Open([] { return 0.0; });
+    host.ShowViews(views::kTime);
+    observers::Restart();
+    // Ending just past a crossing, where y < 0 < x.
+    const int steps = static_cast<int>((30 * M_PI + 0.5) / h);
+    for (int i = 1; i <= steps; ++i) {
+      s.X = Real(std::cos(i * h));
+      s.Y = Real(-std::sin(i * h));
+      observers::Step();
+    }
+    for (int i = 1; chatter && i <= 2000; ++i) {
+      s.X = Real(2);
+      s.Y = Real(i % 2 ? -1e-3 : 1e-3);
+      observers::Step();
+    }
+    ASSERT_FALSE(host.DrawPanel(true).Empty());
+    const std::vector<int> columns = MarkColumns(host.Panel().Row(0));
+    host.Close();
+    ASSERT_EQ(columns.size(), static_cast<std::size_t>(views::kTimeCycles));
+    for (std::size_t i = 1; i < columns.size(); ++i)
+      EXPECT_NEAR(columns[i] - columns[i - 1], columns[1] - columns[0], 1);
+  }
+
+  views::TimeSeries series;
+  ProgramState s{};
+  s.Step = Real(1e-3);
+  series.Restart(s);
+  for (std::uint32_t i = 1; i <= 2 * views::TimeSeries::kCapacity; ++i) series.Step(s);
+  ASSERT_EQ(series.Kept(), views::TimeSeries::kCapacity);
+  EXPECT_NEAR(series.Kept(series.Kept() - 1).t, 2 * views::TimeSeries::kCapacity * 1e-3, 1e-6);
+  EXPECT_NEAR(series.Kept(0).t, (views::TimeSeries::kCapacity + 1) * 1e-3, 1e-6);
+  series.Mark(1);
   series.Restart(s);
   EXPECT_EQ(series.Kept(), 1u);
   EXPECT_TRUE(series.Marks().empty());
@@ -229,8 +253,8 @@ TEST(Views, PlaneDrawsTheCycleOrSaysWhyThereIsNone) {
   for (const double K : {2.0, -1.0, 101.0}) {
     SCOPED_TRACE(K);
     s.K = Real(K);
-    EXPECT_TRUE(plane.Update(views::kCycle, s, true));
-    EXPECT_FALSE(plane.Update(views::kCycle, s, true)) << "nothing changed, nothing redrawn";
+    EXPECT_TRUE(plane.Update(views::kCycle, s.K, s.Sx, s.Sy, true));
+    EXPECT_FALSE(plane.Update(views::kCycle, s.K, s.Sx, s.Sy, true)) << "nothing changed, nothing redrawn";
     EXPECT_EQ(plane.Under(), nullptr);
     const std::uint8_t* over = plane.Over();
     ASSERT_NE(over, nullptr);
@@ -319,7 +343,8 @@ std::vector<std::pair<int, int>> SettledPixels(const std::string& tracePath, dou
     const long double x = std::strtold(p, &end), y = std::strtold(end, &end), step = std::strtold(end, &end);
     t += step;
     if (t < settle) continue;
-    const long double column = 320 + std::nearbyint(120.0L * x), row = 240 - std::nearbyint(static_cast<long double>(Sy) * y);
+    const long double column = 320 + std::nearbyint(120.0L * x),
+                      row = 240 - std::nearbyint(static_cast<long double>(Sy) * y);
     if (column >= 0 && column < 640 && row >= 0 && row < 480)
       pixels.emplace_back(static_cast<int>(column), static_cast<int>(row));
   }
@@ -339,8 +364,9 @@ TEST(Views, ComposedCycleMatchesTheReferenceAndTheSettledOrbit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.K);
     const std::string picturePath = TempPath("cycle.png"), tracePath = TempPath("trace.txt");
-    const CommandResult run = RunCommand(ScriptFor(c.K, c.steps, c.Sy) + " | " VDP_SCRIPT_EXE " --views cycle --views-png " +
-                                         picturePath + " --trace " + tracePath);
+    const CommandResult run =
+        RunCommand(ScriptFor(c.K, c.steps, c.Sy) + " | " VDP_SCRIPT_EXE " --views cycle --views-png " + picturePath +
+                   " --trace " + tracePath);
     ASSERT_EQ(run.status, 0) << run.err;
     const Picture picture = ReadPng(picturePath);
     ASSERT_EQ(picture.width, 640);
@@ -386,7 +412,8 @@ TEST(Views, ComposedCycleMatchesTheReferenceAndTheSettledOrbit) {
     } else {
       EXPECT_GE(farthest, 3);
     }
-    std::printf("K %g Sy %d: the settled orbit's pixels lie at most %d pixels from the true cycle's\n", c.K, c.Sy, farthest);
+    std::printf("K %g Sy %d: the settled orbit's pixels lie at most %d pixels from the true cycle's\n", c.K, c.Sy,
+                farthest);
     std::filesystem::remove(picturePath);
     std::filesystem::remove(tracePath);
   }
@@ -406,8 +433,8 @@ TEST(Views, ScreenPngIsTheSameWithEveryViewOnAndOff) {
   EXPECT_EQ(Slurp(composed), Slurp(again));
 
   const Picture shown = ReadPng(bare), all = ReadPng(composed), none = ReadPng(plain);
-  EXPECT_EQ(all.height, 480 + 56 + views::kTimeHeight);
-  ASSERT_EQ(none.height, 480 + 56);
+  EXPECT_EQ(all.height, 480 + strip::kHeight + views::kTimeHeight);
+  ASSERT_EQ(none.height, 480 + strip::kHeight);
   EXPECT_TRUE(std::equal(shown.rgb.begin(), shown.rgb.end(), none.rgb.begin()))
       << "without views the top is the screen itself";
   EXPECT_FALSE(std::equal(shown.rgb.begin(), shown.rgb.end(), all.rgb.begin())) << "the layers show";

@@ -11,14 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
 #include "model/fast_step.h"
 #include "model/integrator.h"
+#include "model/soft_fast_step.h"
 #include "model/state.h"
 
-#ifndef VDP_FAST_STEP
+#if !defined(VDP_FAST_STEP) && !defined(VDP_SOFT_FAST_STEP)
 int main() {
   std::puts("vdp-lockstep: this build has no fast step; IntegrateStep is the plain one");
   return 0;
@@ -29,22 +31,65 @@ namespace {
 
 std::uint64_t totalCalls = 0;
 
-// How the fast step took the calls since the last report (both builds counted).
+#ifdef VDP_FAST_STEP
+// The x87 fast step: its SSE2 and AVX2 builds (both counted); the last count is the calls the
+// double unit's flags sent to the plain step.
+using Counts = FastStepCounts;
+Counts& Stats() { return FastStepStats(); }
+constexpr const char* kLastCount = "flagged by the double unit";
+unsigned long long Last(const Counts& c) { return c.flagged; }
+struct Build {
+  const char* name;
+  void (*step)();
+};
+const Build kBuilds[] = {{"SSE2", FastIntegrateStepSse2}, {"AVX2", FastIntegrateStepAvx2}};
+bool Available(const Build& build) { return build.step != FastIntegrateStepAvx2 || FastStepHasAvx2(); }
+#else
+// The fast step of the software Real; the last count is the calls whose trial proved nothing.
+using Counts = SoftFastStepCounts;
+Counts& Stats() { return SoftFastStepStats(); }
+constexpr const char* kLastCount = "undecided";
+unsigned long long Last(const Counts& c) { return c.undecided; }
+struct Build {
+  const char* name;
+  void (*step)();
+};
+const Build kBuilds[] = {{"soft", SoftFastIntegrateStep}};
+bool Available(const Build&) { return true; }
+#endif
+
+// How the fast step took the calls since the last report.
 std::string Taken() {
-  static FastStepCounts last{};
-  const FastStepCounts now = FastStepStats();
+  static Counts last{};
+  const Counts now = Stats();
   char text[160];
-  std::snprintf(text, sizeof text, "decided %llu, guarded %llu, too close %llu, flagged %llu", now.fast - last.fast,
-                now.guarded - last.guarded, now.uncertain - last.uncertain, now.flagged - last.flagged);
+  std::snprintf(text, sizeof text, "decided %llu, guarded %llu, too close %llu, %s %llu", now.fast - last.fast,
+                now.guarded - last.guarded, now.uncertain - last.uncertain, kLastCount, Last(now) - Last(last));
   last = now;
   return text;
 }
 
 bool Same(Real a, Real b) { return BitsOf(a) == BitsOf(b); }
+bool Finite(Real v) { return fabs(v) <= std::numeric_limits<Real>::max(); }
+
+// Positive Reals as consecutive integers: exponent word above the 63 low significand bits
+// (the integer bit is implied by the exponent), so the order of values is kept.
+unsigned __int128 IndexOf(Real v) {
+  const RealBits b = BitsOf(v);
+  return (static_cast<unsigned __int128>(b.signExponent) << 63) | (b.significand & ~(1ull << 63));
+}
+Real FromIndex(unsigned __int128 i) {
+  const auto exponent = static_cast<std::uint16_t>(i >> 63);
+  const std::uint64_t low = static_cast<std::uint64_t>(i) & ~(1ull << 63);
+  return RealFromBits(exponent, low | (exponent != 0 ? 1ull << 63 : 0));
+}
+// The neighbours of a positive finite Real.
+Real Below(Real v) { return FromIndex(IndexOf(v) - 1); }
+Real Above(Real v) { return FromIndex(IndexOf(v) + 1); }
 
 void Print(const char* name, Real v) {
   const RealBits bits = BitsOf(v);
-  std::printf("  %-9s %04X:%016" PRIX64 "  %.21Lg\n", name, bits.signExponent, bits.significand, v);
+  std::printf("  %-9s %04X:%016" PRIX64 "  %.21Lg\n", name, bits.signExponent, bits.significand, HostLongDouble(v));
 }
 
 void Report(const char* scenario, const char* which, const ProgramState& before, const ProgramState& plain) {
@@ -72,13 +117,8 @@ void Compare(const char* scenario) {
   const ProgramState before = state;
   PlainIntegrateStep();
   const ProgramState plain = state;
-  struct Build {
-    const char* name;
-    void (*step)();
-  };
-  const Build builds[] = {{"SSE2", FastIntegrateStepSse2}, {"AVX2", FastIntegrateStepAvx2}};
-  for (const Build& build : builds) {
-    if (build.step == FastIntegrateStepAvx2 && !FastStepHasAvx2()) continue;
+  for (const Build& build : kBuilds) {
+    if (!Available(build)) continue;
     state = before;
     build.step();
     if (!Same(state.X, plain.X) || !Same(state.Y, plain.Y) || !Same(state.Step, plain.Step))
@@ -139,7 +179,7 @@ void RunTrajectory(const Trajectory& t, double scale) {
   for (std::uint64_t i = 0; i < calls; ++i) {
     Compare(t.name);
     // A trajectory that left the finite numbers starts again.
-    if (!std::isfinite(state.X) || !std::isfinite(state.Y)) {
+    if (!Finite(state.X) || !Finite(state.Y)) {
       state.X = t.X0;
       state.Y = t.Y0;
     }
@@ -152,7 +192,7 @@ std::mt19937_64 rng(12);
 Real RandomReal(int minExponent, int maxExponent, bool allowNegative) {
   const int e = std::uniform_int_distribution<int>(minExponent, maxExponent)(rng);
   Real v = std::ldexp(1.0L + std::uniform_real_distribution<double>(0, 1)(rng), e);
-  v = v + std::ldexp(static_cast<Real>(rng() >> 11), e - 116);  // low bits of the significand
+  v = v + Real(std::ldexp(static_cast<long double>(rng() >> 11), e - 116));  // low bits of the significand
   if (allowNegative && (rng() & 1)) v = -v;
   return v;
 }
@@ -187,27 +227,16 @@ Real EstimateOf(bool xAxis, const ProgramState& at) {
     PlainIntegrateStep();
     return state.Step == 2 * at.Step;
   };
-  // Positive Reals as consecutive integers: exponent word above the 63 low significand bits
-  // (the integer bit is implied by the exponent), so the order of values is kept.
-  auto index = [](Real v) {
-    const RealBits b = BitsOf(v);
-    return (static_cast<unsigned __int128>(b.signExponent) << 63) | (b.significand & ~(1ull << 63));
-  };
-  auto fromIndex = [](unsigned __int128 i) {
-    const auto exponent = static_cast<std::uint16_t>(i >> 63);
-    const std::uint64_t low = static_cast<std::uint64_t>(i) & ~(1ull << 63);
-    return RealFromBits(exponent, low | (exponent != 0 ? 1ull << 63 : 0));
-  };
   if (passes(0)) return 0;
-  unsigned __int128 lo = 0, hi = index(1e4000L);  // passes(lo) false, passes(hi) true
+  unsigned __int128 lo = 0, hi = IndexOf(1e4000L);  // passes(lo) false, passes(hi) true
   while (hi - lo > 1) {
     const unsigned __int128 mid = lo + (hi - lo) / 2;
-    if (passes(fromIndex(mid)))
+    if (passes(FromIndex(mid)))
       hi = mid;
     else
       lo = mid;
   }
-  return fromIndex(hi);
+  return FromIndex(hi);
 }
 
 // From states along a trajectory: every tolerance pair from E and 16 E, one ulp either side of
@@ -224,10 +253,10 @@ void RunEdges(const Trajectory& t, double scale) {
     // bound-widths away (the double trial just decides): for the halving and the doubling test.
     auto around = [](Real e, Real out[14]) {
       const Real e16 = 16 * e;
-      const Real list[14] = {std::nextafter(e, 0.0L),   e,          std::nextafter(e, 1e4000L),
+      const Real list[14] = {Below(e),                  e,          Above(e),
                              e * (1 - 0x1p-32L),        e * (1 + 0x1p-24L),
                              e * (1 - 0x1p-16L),        e * (1 + 0x1p-8L),
-                             std::nextafter(e16, 0.0L), e16,        std::nextafter(e16, 1e4000L),
+                             Below(e16),                e16,        Above(e16),
                              e16 * (1 + 0x1p-32L),      e16 * (1 - 0x1p-24L),
                              e16 * (1 + 0x1p-16L),      e16 * (1 - 0x1p-8L)};
       std::memcpy(out, list, sizeof list);
@@ -262,11 +291,13 @@ int main(int argc, char** argv) {
   RunEdges(kTrajectories[0], scale);
   RunEdges(kTrajectories[3], scale);
   RunEdges(kTrajectories[5], scale);
-  const FastStepCounts& c = FastStepStats();
-  std::printf("the fast step's builds compared: SSE2%s\n", FastStepHasAvx2() ? ", AVX2" : "");
-  std::printf("all %" PRIu64 " calls identical; fast step: %llu decided in double, %llu guarded, %llu too close, "
-              "%llu flagged by the double unit\n",
-              totalCalls, c.fast, c.guarded, c.uncertain, c.flagged);
+  const Counts& c = Stats();
+  std::printf("the fast step's builds compared:");
+  for (const Build& build : kBuilds)
+    if (Available(build)) std::printf(" %s", build.name);
+  std::printf("\nall %" PRIu64 " calls identical; fast step: %llu decided in double, %llu guarded, %llu too close, "
+              "%llu %s\n",
+              totalCalls, c.fast, c.guarded, c.uncertain, Last(c), kLastCount);
   return 0;
 }
 #endif

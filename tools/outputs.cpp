@@ -167,6 +167,17 @@ bool Set::Open(const std::optional<struct stat>& input, std::string& message) {
     Abandon();
     return false;
   };
+  // The file's stream over descriptor fd, which is closed again when no stream can be made;
+  // false (errno set) when fd or the stream could not be had.
+  auto stream = [](File& file, int fd) {
+    if (fd < 0) return false;
+    file.stream_ = fdopen(fd, "w");
+    if (file.stream_) return true;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return false;
+  };
   for (File& file : files_) {
     const std::optional<int> fd = Descriptor(file.path_);
 #ifdef __EMSCRIPTEN__
@@ -185,30 +196,18 @@ bool Set::Open(const std::optional<struct stat>& input, std::string& message) {
         file.shared_ = true;
         continue;
       }
-      const int copy = fcntl(*fd, F_DUPFD_CLOEXEC, 3);
-      if (copy < 0) return refuse(file, errno);
-      file.stream_ = fdopen(copy, "w");
-      if (!file.stream_) {
-        const int error = errno;
-        close(copy);
-        return refuse(file, error);
-      }
+      if (!stream(file, fcntl(*fd, F_DUPFD_CLOEXEC, 3))) return refuse(file, errno);
       continue;
     }
     if (fd) {
       // Node's layer maps the name to the descriptor the caller handed over.
       const int direct = open(file.path_.c_str(), O_WRONLY | O_CLOEXEC);
-      if (direct < 0 || fstat(direct, &file.id_) != 0) {
-        const int error = errno;
-        if (direct >= 0) close(direct);
-        return refuse(file, error);
-      }
-      file.stream_ = fdopen(direct, "w");
-      if (!file.stream_) {
+      if (direct >= 0 && fstat(direct, &file.id_) != 0) {
         const int error = errno;
         close(direct);
         return refuse(file, error);
       }
+      if (!stream(file, direct)) return refuse(file, errno);
       continue;
     }
     // A link is followed, so that the file it names is replaced and the link stays.
@@ -225,14 +224,7 @@ bool Set::Open(const std::optional<struct stat>& input, std::string& message) {
       if (S_ISDIR(file.id_.st_mode)) return refuse(file, EISDIR);
       if (!S_ISREG(file.id_.st_mode)) {
         // A pipe or a device takes the writes as they come.
-        const int direct = open(file.target_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (direct < 0) return refuse(file, errno);
-        file.stream_ = fdopen(direct, "w");
-        if (!file.stream_) {
-          const int error = errno;
-          close(direct);
-          return refuse(file, error);
-        }
+        if (!stream(file, open(file.target_.c_str(), O_WRONLY | O_CLOEXEC))) return refuse(file, errno);
         continue;
       }
     } else if (errno != ENOENT) {
@@ -267,12 +259,7 @@ bool Set::Open(const std::optional<struct stat>& input, std::string& message) {
         // Owned by whoever replaces it, as any file this user writes.
       }
     }
-    file.stream_ = fdopen(fd2, "w");
-    if (!file.stream_) {
-      const int error = errno;
-      close(fd2);
-      return refuse(file, error);
-    }
+    if (!stream(file, fd2)) return refuse(file, errno);
   }
 
   struct stat standard[2] {};

@@ -22,7 +22,7 @@
 #include "platform/script/script.h"
 #include "platform/utf8.h"
 #include "tools/outputs.h"
-#include "views/picture.h"
+#include "views/recording.h"
 
 namespace {
 

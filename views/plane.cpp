@@ -12,8 +12,8 @@ namespace views {
 
 namespace {
 
-constexpr int kFieldSpacing = 32;   // pixels between the field's grid points
-constexpr double kFieldHalf = 6;    // half a segment's length, in pixels
+constexpr int kFieldSpacing = 32;    // pixels between the field's grid points
+constexpr double kFieldHalf = 6;     // half a segment's length, in pixels
 constexpr int kFieldHeadPixels = 3;  // the brighter end
 
 Canvas PlaneCanvas(std::uint8_t* plane) { return {plane, kPlaneWidth, kPlaneHeight}; }
@@ -88,7 +88,8 @@ void DrawNullclines(std::uint8_t* plane, Real K, const Mapping& map) {
     ends[count++] = b;
     for (int i = 0; i + 1 < count; i += 2) {
       const long long r0 = RowOf(map.Sy, f(ends[i])), r1 = RowOf(map.Sy, f(ends[i + 1]));
-      for (long long r = std::max(0LL, std::min(r0, r1)); r <= std::min<long long>(kPlaneHeight - 1, std::max(r0, r1)); ++r)
+      for (long long r = std::max(0LL, std::min(r0, r1)); r <= std::min<long long>(kPlaneHeight - 1, std::max(r0, r1));
+           ++r)
         canvas.Put(column, r, kNullclineY);
     }
   }
@@ -116,13 +117,11 @@ void DrawCycleAbsent(std::uint8_t* plane, std::string_view reason) {
 }
 
 void Compose(const Screen& screen, const std::uint8_t* under, const std::uint8_t* over, std::uint8_t* rgb) {
-  std::uint32_t shown[16];
-  for (int i = 0; i < 16; ++i) shown[i] = ShownColor(i);
+  std::uint32_t colors[kComposedColors];
+  for (int i = 0; i < 16; ++i) colors[i] = ShownColor(i);
+  for (int i = 0; i < kColorCount; ++i) colors[kComposedView + i] = ColorRgb(static_cast<std::uint8_t>(i));
   for (int i = 0; i < kPlanePixels; ++i) {
-    const std::uint8_t index = screen.pixels[i];
-    std::uint32_t color = shown[index & 15];
-    if (under && under[i] && index == 0) color = ColorRgb(under[i]);
-    if (over && over[i] && (index == 0 || index == kPointColor)) color = ColorRgb(over[i]);
+    const std::uint32_t color = colors[ComposedSource(screen.pixels[i], under ? under[i] : 0, over ? over[i] : 0)];
     rgb[3 * i] = static_cast<std::uint8_t>(color >> 16);
     rgb[3 * i + 1] = static_cast<std::uint8_t>(color >> 8);
     rgb[3 * i + 2] = static_cast<std::uint8_t>(color);

@@ -14,6 +14,7 @@
 #include <span>
 #include <string_view>
 
+#include "display/screen_map.h"
 #include "model/real.h"
 #include "platform/platform.h"
 #include "views/views.h"
@@ -47,5 +48,16 @@ void DrawCycleAbsent(std::uint8_t* plane, std::string_view reason);
 // the screen shows its background, over's where it shows its background or the orbit. Either
 // may be null.
 void Compose(const Screen& screen, const std::uint8_t* under, const std::uint8_t* over, std::uint8_t* rgb);
+
+// What Compose shows at one pixel: the screen's colour index (0..15), or kComposedView plus
+// the view colour of the layer above or below it (0: none there). Every backend composes
+// through this, with a table of the 16 shown colours followed by the view colours.
+constexpr int kComposedView = 16;
+constexpr int kComposedColors = kComposedView + kColorCount;
+inline int ComposedSource(std::uint8_t index, std::uint8_t under, std::uint8_t over) {
+  if (over && (index == 0 || index == kPointColor)) return kComposedView + over;
+  if (under && index == 0) return kComposedView + under;
+  return index & 15;
+}
 
 }  // namespace views

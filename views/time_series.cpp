@@ -14,14 +14,12 @@ namespace views {
 void TimeSeries::Restart(const ProgramState& s) {
   count_ = markCount_ = 0;
   t_ = 0;
-  lastY_ = static_cast<double>(s.Y);
-  samples_[count_++] = {0, static_cast<float>(static_cast<double>(s.X)), static_cast<float>(lastY_)};
+  samples_[count_++] = {0, static_cast<float>(static_cast<double>(s.X)), static_cast<float>(static_cast<double>(s.Y))};
 }
 
-// The crossing between the last point (y > 0) and this one (y <= 0), by the straight line
-// between them: t = t1 − h·y1 / (y1 − y0).
-void TimeSeries::Mark(double h, double y) {
-  marks_[markCount_++ % kMarks] = t_ - h * y / (y - lastY_);
+void TimeSeries::Shift(double t) {
+  t_ += t;
+  for (std::uint64_t i = 0; i < Kept(); ++i) samples_[i].t += t;
 }
 
 std::vector<double> TimeSeries::Marks() const {
@@ -61,7 +59,7 @@ void DrawTimeSeries(std::uint8_t* panel, const TimeSeries& series) {
   std::memset(panel, kPanelBack, kTimeWidth * kTimeHeight);
   canvas.Text(0, 1,
               "x(t) and y(t) of the plotted orbit, the last " + std::to_string(kTimeCycles) +
-                  " cycles; marks: y = 0 downward",
+                  " cycles; marks: the cycles counted",
               kPanelText);
 
   const std::uint32_t kept = series.Kept();
@@ -114,21 +112,45 @@ void DrawTimeSeries(std::uint8_t* panel, const TimeSeries& series) {
     for (int r = kXTop; r < kYTop + kPlotHeight; r += 2) canvas.Put(column(m), r, kPanelMark);
   }
 
-  // The curves, point to point.
+  // The curves, point to point. Many points fall in one column: each column's rows are drawn
+  // as one span from the row the curve enters it at, which joins it to the column before, so
+  // the cost is a few operations a point rather than a line each; and of more than 16 points
+  // a column only every stride-th is read, which keeps the fast parts (there the steps are
+  // short and the points many) and bounds the cost of a drawing.
+  const std::uint32_t stride = std::max<std::uint32_t>(1, (kept - first) / (16 * (kRight - kLeft)));
   for (const auto& p : plots) {
     const bool isX = p.color == kPanelX;
-    long long lastColumn = 0, lastRow = 0;
-    for (std::uint32_t i = first; i < kept; ++i) {
+    long long spanColumn = 0, low = 0, high = 0, lastRow = 0;
+    const auto flush = [&] {
+      for (long long r = low; r <= high; ++r) canvas.Put(spanColumn, r, p.color);
+    };
+    // Every stride-th point, and the newest.
+    const auto next = [&](std::uint32_t i) { return i + stride < kept || i + 1 == kept ? i + stride : kept - 1; };
+    for (std::uint32_t i = first; i < kept; i = next(i)) {
       const TimeSeries::Sample& s = series.Kept(i);
       const long long c = column(s.t), r = row(p.top, isX ? s.x : s.y, p.bound);
       if (i == first) {
-        canvas.Put(c, r, p.color);
+        spanColumn = c;
+        low = high = r;
+      } else if (c == spanColumn) {
+        low = std::min(low, r);
+        high = std::max(high, r);
       } else {
-        canvas.Line(lastColumn, lastRow, c, r, p.color);
+        flush();
+        if (c == spanColumn + 1) {
+          // The next column: the span runs from where the curve left the last one.
+          spanColumn = c;
+          low = std::min(lastRow, r);
+          high = std::max(lastRow, r);
+        } else {
+          canvas.Line(spanColumn, lastRow, c, r, p.color);
+          spanColumn = c;
+          low = high = r;
+        }
       }
-      lastColumn = c;
       lastRow = r;
     }
+    if (kept > first) flush();
   }
 }
 

@@ -1,5 +1,6 @@
-// x(t) and y(t) of the plotted orbit: an observer that records each accepted point in a ring,
-// and the panel that draws the last few cycles of it, below the strip.
+// x(t) and y(t) of the plotted orbit: an observer that records each accepted point in a ring
+// with the ends of its cycles, and the panel that draws the last few cycles of it, below the
+// strip.
 #pragma once
 
 #include <cstdint>
@@ -14,22 +15,24 @@ constexpr int kTimeHeight = 160;
 
 class TimeSeries final : public Observer {
  public:
-  // The newest kCapacity points are kept; the orbit's downward crossings of y = 0 (its cycle
-  // marks) likewise the newest kMarks.
-  static constexpr std::uint32_t kCapacity = 1u << 16;
+  // The newest kCapacity points are kept, and likewise the newest kMarks cycle marks.
+  static constexpr std::uint32_t kCapacity = 1u << 18;
   static constexpr std::uint32_t kMarks = 64;
 
   TimeSeries() : samples_(kCapacity) {}
 
   void Restart(const ProgramState& s) override;
-  // A few conversions and stores: the point and t as doubles, a compare for the crossing.
+  // Moves the clock on by t: a series started part way through an orbit keeps the orbit's t.
+  void Shift(double t);
+  // A few conversions and a store: the point and t as doubles.
   void Step(const ProgramState& s) override {
-    const double y = static_cast<double>(s.Y), h = static_cast<double>(s.Step);
-    t_ += h;
-    samples_[count_++ & (kCapacity - 1)] = {t_, static_cast<float>(static_cast<double>(s.X)), static_cast<float>(y)};
-    if (y <= 0 && lastY_ > 0) Mark(h, y);
-    lastY_ = y;
+    t_ += static_cast<double>(s.Step);
+    samples_[count_++ & (kCapacity - 1)] = {t_, static_cast<float>(static_cast<double>(s.X)),
+                                            static_cast<float>(static_cast<double>(s.Y))};
   }
+  // A cycle ends at time t of this orbit: the cycle instruments' crossings, told by the host, so
+  // that the marks are the cycles the strip counts (the chatter of the slow branch makes none).
+  void Mark(double t) { marks_[markCount_++ % kMarks] = t; }
 
   struct Sample {
     double t;
@@ -39,14 +42,13 @@ class TimeSeries final : public Observer {
   std::uint64_t Count() const { return count_; }
   std::uint32_t Kept() const { return count_ < kCapacity ? static_cast<std::uint32_t>(count_) : kCapacity; }
   const Sample& Kept(std::uint32_t i) const { return samples_[(count_ - Kept() + i) & (kCapacity - 1)]; }
-  // The crossing times kept, oldest first.
+  // The mark times kept, oldest first.
   std::vector<double> Marks() const;
 
  private:
-  void Mark(double h, double y);
   std::vector<Sample> samples_;
   std::uint64_t count_ = 0, markCount_ = 0;
-  double t_ = 0, lastY_ = 0;
+  double t_ = 0;
   double marks_[kMarks] = {};
 };
 

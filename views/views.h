@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "instruments/reference_solver.h"
+
 namespace views {
 
 enum Layer : unsigned {
@@ -22,10 +24,8 @@ constexpr Set kAll = kCycle | kNullclines | kField | kTime;
 // for an empty list, an empty item or an unknown name.
 bool ParseList(std::string_view text, Set& shown, std::string& message);
 
-// A point of the phase plane, for the curves the views draw.
-struct PhasePoint {
-  double x, y;
-};
+// A point of the phase plane, for the curves the views draw: the true cycle's own points.
+using PhasePoint = instruments::CyclePoint;
 
 // The layers asked for on the command line, for the host that shows them.
 Set& Requested();
@@ -34,18 +34,18 @@ Set& Requested();
 // None is one of the screen's 16, so a view's pixel is never taken for the program's.
 enum Color : std::uint8_t {
   kClear = 0,
-  kFieldLine,      // the direction field's segments: faint
-  kFieldHead,      // the end of a segment the flow goes to: a little brighter
-  kNullclineX,     // dx/dt = 0
-  kNullclineY,     // dy/dt = 0
-  kCycleLine,      // the true cycle
-  kCycleNote,      // why there is no true cycle
-  kPanelBack,      // the time panel's background
-  kPanelAxis,      // its axes and zero lines
-  kPanelText,      // its labels
-  kPanelX,         // x(t)
-  kPanelY,         // y(t)
-  kPanelMark,      // the section crossings of the orbit
+  kFieldLine,   // the direction field's segments: faint
+  kFieldHead,   // the end of a segment the flow goes to: a little brighter
+  kNullclineX,  // dx/dt = 0
+  kNullclineY,  // dy/dt = 0
+  kCycleLine,   // the true cycle
+  kCycleNote,   // why there is no true cycle
+  kPanelBack,   // the time panel's background
+  kPanelAxis,   // its axes and zero lines
+  kPanelText,   // its labels
+  kPanelX,      // x(t)
+  kPanelY,      // y(t)
+  kPanelMark,   // the section crossings of the orbit
   kColorCount
 };
 // 0xRRGGBB of a view colour.

@@ -6,6 +6,8 @@
 
 #include "platform/backend.h"
 #include "platform/palette.h"
+#include "views/plane.h"
+#include "views/time_series.h"
 
 namespace view {
 namespace {
@@ -23,8 +25,11 @@ bool repaintAll = true;
 SDL_Rect screenRect{};
 // The first window column of each screen column, which is the strip's column too; [640] ends the last.
 int columnStart[ScreenWidth + 1];
-int rowStart[kPictureHeight + 1];       // the screen's rows, then the strip's
-int stripRowStart[strip::kHeight + 1];  // the strip's rows, spread over the window rows below the screen
+// Below the screen: the strip, then the time panel while it is shown.
+constexpr int kMostBelowRows = strip::kHeight + views::kTimeHeight;
+int belowRows = strip::kHeight;
+int rowStart[ScreenHeight + kMostBelowRows + 1];  // the screen's rows, then the strip's and the panel's
+int stripRowStart[kMostBelowRows + 1];            // the strip's rows and the panel's, in window rows
 bool laidOut = false;
 
 // Below this share of the window's width or height filled by the largest whole factor, the
@@ -68,24 +73,25 @@ void CentreStarts(int origin, int size, int count, int* start) {
     start[i] = origin + static_cast<int>((2LL * i * size - count + 2LL * count - 1) / (2LL * count));
 }
 
-// How the picture is scaled in an area of w x h: whether smoothly, and its size there.
+// How a picture of 640 x pictureHeight is scaled in an area of w x h: whether smoothly, and its
+// size there.
 struct Scale {
   bool smooth;
   int width, height;
 };
 
-Scale ScaleFor(int w, int h, bool filled) {
-  const int factor = std::min(w / ScreenWidth, h / kPictureHeight);
-  // The largest size of the picture's proportions that fits.
-  int fitW = w, fitH = h;
-  if (w * kPictureHeight <= h * ScreenWidth) {
-    fitH = w * kPictureHeight / ScreenWidth;
-  } else {
-    fitW = h * ScreenWidth / kPictureHeight;
+Scale ScaleFor(int w, int h, int pictureHeight, bool filled) {
+  const int factor = std::min(w / ScreenWidth, h / pictureHeight);
+  // The largest size of the picture's proportions that fits: the whole height where the width
+  // it takes fits, so that a window opened at such a size (WindowSize) is filled again.
+  int fitW = h * ScreenWidth / pictureHeight, fitH = h;
+  if (fitW > w) {
+    fitW = w;
+    fitH = w * pictureHeight / ScreenWidth;
   }
   // An area to be filled (full screen) is; a window keeps the sharp whole factor when it fills
   // most of it. Below a factor of 1 the picture is scaled by nearest pixels, not smoothly.
-  const int vw = ScreenWidth * factor, vh = kPictureHeight * factor;
+  const int vw = ScreenWidth * factor, vh = pictureHeight * factor;
   const bool smooth =
       factor >= 1 &&
       (filled ? vh < fitH && vw < fitW : vh * 8 < fitH * kSharpShareEighths && vw * 8 < fitW * kSharpShareEighths);
@@ -95,7 +101,8 @@ Scale ScaleFor(int w, int h, bool filled) {
 
 void Layout() {
   const int w = surface->w, h = surface->h;
-  const Scale scale = ScaleFor(w, h, fullScreen);
+  const int pictureHeight = ScreenHeight + belowRows;
+  const Scale scale = ScaleFor(w, h, pictureHeight, fullScreen);
   smooth = scale.smooth;
   const int vw = scale.width, vh = scale.height;
   left = (w - vw) / 2;
@@ -104,66 +111,99 @@ void Layout() {
   height = vh;
   if (smooth) {
     Spans(vw, ScreenWidth, sourceColumn, columnWeight);
-    Spans(vh, kPictureHeight, sourceRow, rowWeight);
+    Spans(vh, pictureHeight, sourceRow, rowWeight);
     CentreStarts(left, vw, ScreenWidth, columnStart);
-    CentreStarts(top, vh, kPictureHeight, rowStart);
+    CentreStarts(top, vh, pictureHeight, rowStart);
   } else {
     // Window column x shows picture column floor((x - left) * 640 / vw); likewise for rows.
     for (int i = 0; i <= ScreenWidth; ++i) columnStart[i] = left + (i * vw + ScreenWidth - 1) / ScreenWidth;
-    for (int i = 0; i <= kPictureHeight; ++i) rowStart[i] = top + (i * vh + kPictureHeight - 1) / kPictureHeight;
+    for (int i = 0; i <= pictureHeight; ++i) rowStart[i] = top + (i * vh + pictureHeight - 1) / pictureHeight;
   }
   screenRect = {left, top, vw, rowStart[ScreenHeight] - top};
-  for (int i = 0; i <= strip::kHeight; ++i) stripRowStart[i] = rowStart[ScreenHeight + i];
+  for (int i = 0; i <= belowRows; ++i) stripRowStart[i] = rowStart[ScreenHeight + i];
   laidOut = true;
 }
 
 bool InStrip(int y) { return laidOut && y >= stripRowStart[0] && y < stripRowStart[strip::kHeight]; }
 
-// Paints the strip's rows that changed since the last paint (all of them when all is set) and
-// returns whether it painted anything, with the rectangle.
-bool PaintStrip(strip::Host& host, bool all, SDL_Rect& changed) {
-  const strip::Picture::Rows rows = host.Draw(all);
-  if (rows.Empty()) return false;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-    host.Forget();
-    return false;
-  }
-  const palette::Table colors = palette::Standard();
-  Uint32 mapped[16];
-  for (int i = 0; i < 16; ++i) mapped[i] = SDL_MapRGB(surface->format, colors[i].red, colors[i].green, colors[i].blue);
+// Paints rows of a picture below the screen (its first row at below-screen row top) in the
+// given colours.
+void PaintBelow(const strip::Picture& picture, strip::Picture::Rows rows, int top, const Uint32* mapped) {
   const int bpp = surface->format->BytesPerPixel;
   auto* base = static_cast<std::uint8_t*>(surface->pixels);
   for (int row = rows.first; row <= rows.last; ++row) {
-    const std::uint8_t* source = host.Strip().Row(row);
-    for (int y = stripRowStart[row]; y < stripRowStart[row + 1]; ++y) {
+    const std::uint8_t* source = picture.Row(row);
+    for (int y = stripRowStart[top + row]; y < stripRowStart[top + row + 1]; ++y) {
       if (y < 0 || y >= surface->h) continue;
       std::uint8_t* line = base + static_cast<std::ptrdiff_t>(y) * surface->pitch;
-      for (int i = 0; i < strip::kWidth; ++i) {
-        const Uint32 color = mapped[source[i] & 15];
+      for (int i = 0; i < picture.Width(); ++i) {
+        const Uint32 color = mapped[source[i]];
         for (int x = columnStart[i]; x < columnStart[i + 1]; ++x) {
           if (x >= 0 && x < surface->w) std::memcpy(line + x * bpp, &color, bpp);
         }
       }
     }
   }
+}
+
+// Paints the strip's rows that changed since the last paint (all of them when all is set), and
+// the time panel's likewise, and returns whether it painted anything, with the rectangle.
+bool PaintStrip(strip::Host& host, bool all, SDL_Rect& changed) {
+  const strip::Picture::Rows rows = host.Draw(all);
+  const strip::Picture::Rows panelRows = host.DrawPanel(all);
+  if (rows.Empty() && panelRows.Empty()) return false;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    host.Forget();
+    return false;
+  }
+  if (!rows.Empty()) {
+    const palette::Table colors = palette::Standard();
+    Uint32 mapped[256] = {};
+    for (int i = 0; i < 256; ++i)
+      mapped[i] = SDL_MapRGB(surface->format, colors[i & 15].red, colors[i & 15].green, colors[i & 15].blue);
+    PaintBelow(host.Strip(), rows, 0, mapped);
+  }
+  if (!panelRows.Empty()) {
+    Uint32 mapped[256] = {};
+    for (int i = 0; i < views::kColorCount; ++i) {
+      const std::uint32_t rgb = views::ColorRgb(static_cast<std::uint8_t>(i));
+      mapped[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                             static_cast<Uint8>(rgb));
+    }
+    PaintBelow(host.Panel(), panelRows, strip::kHeight, mapped);
+  }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  changed = {columnStart[0], stripRowStart[rows.first], columnStart[strip::kWidth] - columnStart[0],
-             stripRowStart[rows.last + 1] - stripRowStart[rows.first]};
+  const int first = rows.Empty() ? strip::kHeight + panelRows.first : rows.first;
+  const int last = panelRows.Empty() ? rows.last : strip::kHeight + panelRows.last;
+  changed = {columnStart[0], stripRowStart[first], columnStart[strip::kWidth] - columnStart[0],
+             stripRowStart[last + 1] - stripRowStart[first]};
   changed.y = std::max(changed.y, 0);
   changed.h = std::min(changed.h, surface->h - changed.y);
   changed.w = std::min(changed.w, surface->w - changed.x);
   return changed.w > 0 && changed.h > 0;
 }
 
-// Paints screen columns first..last of one screen row into the window surface.
-void PaintSpan(int row, int first, int last, const std::uint8_t* pixels, const Uint32 (&mapped)[16]) {
+// The layers over the screen while any is shown (the host's plane), else null.
+const std::uint8_t* under = nullptr;
+const std::uint8_t* over = nullptr;
+
+// Paints screen columns first..last of one screen row into the window surface: the screen's
+// colours, or with layers what they compose to (views::ComposedSource).
+void PaintSpan(int row, int first, int last, const std::uint8_t* pixels,
+               const Uint32 (&mapped)[views::kComposedColors]) {
   const int top = rowStart[row], bottom = rowStart[row + 1];
   if (top == bottom) return;
   const int bpp = surface->format->BytesPerPixel;
   auto* base = static_cast<std::uint8_t*>(surface->pixels);
   std::uint8_t* line = base + static_cast<std::ptrdiff_t>(top) * surface->pitch;
   const std::uint8_t* source = pixels + row * ScreenWidth;
-  if (bpp == 4) {
+  if (under || over) {
+    const int at = row * ScreenWidth;
+    for (int i = first; i <= last; ++i) {
+      const Uint32 color = mapped[views::ComposedSource(source[i], under ? under[at + i] : 0, over ? over[at + i] : 0)];
+      for (int x = columnStart[i]; x < columnStart[i + 1]; ++x) std::memcpy(line + x * bpp, &color, bpp);
+    }
+  } else if (bpp == 4) {
     auto* out = reinterpret_cast<Uint32*>(line);
     for (int i = first; i <= last; ++i) {
       const Uint32 color = mapped[source[i] & 15];
@@ -186,34 +226,81 @@ Uint32 Pack(const SDL_PixelFormat* f, unsigned r, unsigned g, unsigned b) {
   return (r >> f->Rloss) << f->Rshift | (g >> f->Gloss) << f->Gshift | (b >> f->Bloss) << f->Bshift | f->Amask;
 }
 
-// One picture row for the smooth scaling: its palette indices and the colours they stand for.
-struct SourceRow {
-  const std::uint8_t* pixels;
-  const palette::Table* colors;
-};
+// The colours the smooth scaling mixes, in one table: the screen's shown colours and the view
+// colours after them (views::ComposedSource's indices, the panel's too), then the strip's, then
+// black for what has no colour.
+constexpr int kStripColors = views::kComposedColors;
+constexpr int kNoColor = kStripColors + 16;
+palette::Rgb mixed[kNoColor + 1];
+
+void SetMixed(const palette::Table& screenColors) {
+  for (int i = 0; i < 16; ++i) mixed[i] = screenColors[i];
+  for (int i = 0; i < views::kColorCount; ++i) {
+    const std::uint32_t rgb = views::ColorRgb(static_cast<std::uint8_t>(i));
+    mixed[views::kComposedView + i] = {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                                       static_cast<std::uint8_t>(rgb)};
+  }
+  const palette::Table standard = palette::Standard();
+  for (int i = 0; i < 16; ++i) mixed[kStripColors + i] = standard[i];
+  mixed[kNoColor] = {0, 0, 0};
+}
+
+// Picture row r as indices into mixed: the screen's from the copy shown (composed while layers
+// are shown), the strip's and the panel's from the host.
+void FetchRow(int r, strip::Host& host, std::uint8_t* out) {
+  if (r < ScreenHeight) {
+    const std::uint8_t* source = shown + r * ScreenWidth;
+    if (under || over) {
+      const int at = r * ScreenWidth;
+      for (int i = 0; i < ScreenWidth; ++i)
+        out[i] = static_cast<std::uint8_t>(
+            views::ComposedSource(source[i], under ? under[at + i] : 0, over ? over[at + i] : 0));
+    } else {
+      for (int i = 0; i < ScreenWidth; ++i) out[i] = source[i] & 15;
+    }
+  } else if (r < ScreenHeight + strip::kHeight) {
+    const std::uint8_t* source = host.IsOpen() ? host.Strip().Row(r - ScreenHeight) : nullptr;
+    for (int i = 0; i < ScreenWidth; ++i) out[i] = static_cast<std::uint8_t>(kStripColors + (source ? source[i] & 15 : 0));
+  } else {
+    const std::uint8_t* source = host.PanelShown() ? host.Panel().Row(r - ScreenHeight - strip::kHeight) : nullptr;
+    for (int i = 0; i < ScreenWidth; ++i)
+      out[i] = static_cast<std::uint8_t>(
+          source && source[i] < views::kColorCount ? views::kComposedView + source[i] : kNoColor);
+  }
+}
 
 // Paints, smoothly scaled, every window pixel that shows part of picture rows firstRow..lastRow
-// and columns firstColumn..lastColumn (the screen's rows from the copy shown, the strip's from
-// the host), and returns the window rectangle painted.
-SDL_Rect PaintSmooth(int firstRow, int lastRow, int firstColumn, int lastColumn, strip::Host& host,
-                     const palette::Table& screenColors) {
-  static const std::uint8_t kBlackRow[ScreenWidth] = {};
-  static palette::Table stripColors = palette::Standard();
-  const auto row = [&](int r) {
-    r = std::min(r, kPictureHeight - 1);
-    if (r < ScreenHeight) return SourceRow{shown + r * ScreenWidth, &screenColors};
-    return SourceRow{host.IsOpen() ? host.Strip().Row(r - ScreenHeight) : kBlackRow, &stripColors};
-  };
+// and columns firstColumn..lastColumn, and returns the window rectangle painted.
+SDL_Rect PaintSmooth(int firstRow, int lastRow, int firstColumn, int lastColumn, strip::Host& host) {
+  const int pictureHeight = ScreenHeight + belowRows;
+  // The two picture rows under the current window row, fetched once for all window rows they
+  // lie under (the window has at least as many rows as the picture, so each next window row
+  // starts on the same picture row or on the next).
+  std::uint8_t buffers[2][ScreenWidth];
+  std::uint8_t *a = buffers[0], *b = buffers[1];
+  int heldA = -1, heldB = -1;
   // The window pixels touching the rows and columns: from floor(first * size / count) to
   // ceil((last + 1) * size / count), exclusive.
   const int x0 = firstColumn * width / ScreenWidth, x1 = ((lastColumn + 1) * width + ScreenWidth - 1) / ScreenWidth;
-  const int y0 = firstRow * height / kPictureHeight,
-            y1 = ((lastRow + 1) * height + kPictureHeight - 1) / kPictureHeight;
+  const int y0 = firstRow * height / pictureHeight, y1 = ((lastRow + 1) * height + pictureHeight - 1) / pictureHeight;
   const SDL_PixelFormat* format = surface->format;
   const int bpp = format->BytesPerPixel;
   auto* base = static_cast<std::uint8_t*>(surface->pixels);
   for (int y = y0; y < y1; ++y) {
-    const SourceRow a = row(sourceRow[y]), b = row(sourceRow[y] + 1);
+    const int ra = sourceRow[y], rb = std::min(ra + 1, pictureHeight - 1);
+    if (ra != heldA) {
+      if (ra == heldB) {
+        std::swap(a, b);
+        std::swap(heldA, heldB);
+      } else {
+        FetchRow(ra, host, a);
+        heldA = ra;
+      }
+    }
+    if (rb != heldB) {
+      FetchRow(rb, host, b);
+      heldB = rb;
+    }
     const unsigned wa = rowWeight[y], wb = kWhole - wa;
     std::uint8_t* line =
         base + static_cast<std::ptrdiff_t>(top + y) * surface->pitch + static_cast<std::ptrdiff_t>(left) * bpp;
@@ -221,10 +308,10 @@ SDL_Rect PaintSmooth(int firstRow, int lastRow, int firstColumn, int lastColumn,
       const int c = sourceColumn[x], d = std::min(c + 1, ScreenWidth - 1);
       const unsigned wc = columnWeight[x], wd = kWhole - wc;
       // The colours of the up to four picture pixels under the window pixel, by their shares.
-      const palette::Rgb& ac = (*a.colors)[a.pixels[c] & 15];
-      const palette::Rgb& ad = (*a.colors)[a.pixels[d] & 15];
-      const palette::Rgb& bc = (*b.colors)[b.pixels[c] & 15];
-      const palette::Rgb& bd = (*b.colors)[b.pixels[d] & 15];
+      const palette::Rgb& ac = mixed[a[c]];
+      const palette::Rgb& ad = mixed[a[d]];
+      const palette::Rgb& bc = mixed[b[c]];
+      const palette::Rgb& bd = mixed[b[d]];
       const unsigned w1 = wa * wc, w2 = wa * wd, w3 = wb * wc, w4 = wb * wd;
       constexpr unsigned kHalf = kWhole * kWhole / 2;
       const auto mix = [&](std::uint8_t palette::Rgb::*channel) {
@@ -241,12 +328,16 @@ SDL_Rect PaintSmooth(int firstRow, int lastRow, int firstColumn, int lastColumn,
 // rows all go into the copy shown before any is painted.
 void PresentSmooth(strip::Host& host, const std::uint8_t* screen, const palette::Table& colors, bool all) {
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  SDL_Rect rects[ScreenHeight / kBandRows + 2];
+  SetMixed(colors);
+  SDL_Rect rects[ScreenHeight / kBandRows + 3];
   int count = 0;
   if (all) {
     std::memcpy(shown, screen, sizeof shown);
-    if (host.IsOpen()) host.Draw(true);
-    rects[count++] = PaintSmooth(0, kPictureHeight - 1, 0, ScreenWidth - 1, host, colors);
+    if (host.IsOpen()) {
+      host.Draw(true);
+      host.DrawPanel(true);
+    }
+    rects[count++] = PaintSmooth(0, ScreenHeight + belowRows - 1, 0, ScreenWidth - 1, host);
   } else {
     struct Band {
       int first, last, top, bottom;
@@ -271,13 +362,17 @@ void PresentSmooth(strip::Host& host, const std::uint8_t* screen, const palette:
     }
     for (int i = 0; i < changed; ++i) {
       const Band& b = bands[i];
-      rects[count++] = PaintSmooth(b.top, b.bottom, b.first, b.last, host, colors);
+      rects[count++] = PaintSmooth(b.top, b.bottom, b.first, b.last, host);
     }
     if (host.IsOpen()) {
       const strip::Picture::Rows rows = host.Draw(false);
       if (!rows.Empty())
-        rects[count++] =
-            PaintSmooth(ScreenHeight + rows.first, ScreenHeight + rows.last, 0, ScreenWidth - 1, host, colors);
+        rects[count++] = PaintSmooth(ScreenHeight + rows.first, ScreenHeight + rows.last, 0, ScreenWidth - 1, host);
+      const strip::Picture::Rows panelRows = host.DrawPanel(false);
+      if (!panelRows.Empty()) {
+        const int panelTop = ScreenHeight + strip::kHeight;
+        rects[count++] = PaintSmooth(panelTop + panelRows.first, panelTop + panelRows.last, 0, ScreenWidth - 1, host);
+      }
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -312,8 +407,8 @@ void Exposed() { repaintAll = true; }
 
 bool Stale() { return repaintAll; }
 
-SDL_Point WindowSize(int w, int h) {
-  const Scale scale = ScaleFor(std::max(w, ScreenWidth), std::max(h, kPictureHeight), false);
+SDL_Point WindowSize(int w, int h, int pictureHeight) {
+  const Scale scale = ScaleFor(std::max(w, ScreenWidth), std::max(h, pictureHeight), pictureHeight, false);
   return {scale.width, scale.height};
 }
 
@@ -326,12 +421,31 @@ void Present(strip::Host& host) {
     Layout();
     repaintAll = true;
   }
+  // The views: the layers changed or came or went, the panel came or went.
+  if (host.IsOpen()) {
+    if (host.UpdateLayers()) repaintAll = true;
+    const int below = strip::kHeight + (host.PanelShown() ? views::kTimeHeight : 0);
+    if (below != belowRows) {
+      belowRows = below;
+      Layout();
+      repaintAll = true;
+    }
+    under = host.LayersShown() ? host.Layers().Under() : nullptr;
+    over = host.LayersShown() ? host.Layers().Over() : nullptr;
+  } else {
+    under = over = nullptr;
+  }
   const Screen screen = CurrentScreen();
   const palette::Table colors = palette::Shown();
   if (colors != shownColors) repaintAll = true;
   shownColors = colors;
-  Uint32 mapped[16];
+  Uint32 mapped[views::kComposedColors];
   for (int i = 0; i < 16; ++i) mapped[i] = SDL_MapRGB(surface->format, colors[i].red, colors[i].green, colors[i].blue);
+  for (int i = 0; i < views::kColorCount; ++i) {
+    const std::uint32_t rgb = views::ColorRgb(static_cast<std::uint8_t>(i));
+    mapped[views::kComposedView + i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
+                                                  static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+  }
   if (smooth) {
     const bool all = repaintAll;
     repaintAll = false;

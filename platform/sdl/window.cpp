@@ -24,6 +24,8 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/view.h"
 #include "platform/sdl/x11_loss.h"
+#include "views/time_series.h"
+#include "views/views.h"
 
 namespace {
 
@@ -243,6 +245,9 @@ bool StartVideo() {
   return false;
 }
 
+// The picture's height as the window opens: with the time panel where it is asked for.
+int PictureHeight() { return kPictureHeight + ((views::Requested() & views::kTime) ? views::kTimeHeight : 0); }
+
 // The desktop's free area: without its panels, and once the window's frame is known, without
 // that either.
 SDL_Rect FreeArea(SDL_Window* window) {
@@ -299,7 +304,7 @@ int OpenGraphics() {
   (void)cleanupAtExit;
   const bool onX11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
   const SDL_Rect area = FreeArea(nullptr);
-  SDL_Point size = view::WindowSize(area.w, area.h);
+  SDL_Point size = view::WindowSize(area.w, area.h, PictureHeight());
   SDL_Window* window =
       SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, SDL_WINDOW_RESIZABLE);
   if (window && !SDL_GetWindowSurface(window)) {
@@ -313,7 +318,7 @@ int OpenGraphics() {
   SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight + kBelowScreenRows);
   // The frame is known once the window is shown: the picture's size is chosen again without it.
   const SDL_Rect free = FreeArea(window);
-  if (const SDL_Point fitted = view::WindowSize(free.w, free.h); fitted.x != size.x || fitted.y != size.y) {
+  if (const SDL_Point fitted = view::WindowSize(free.w, free.h, PictureHeight()); fitted.x != size.x || fitted.y != size.y) {
     size = fitted;
     SDL_SetWindowSize(window, size.x, size.y);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);

@@ -4,7 +4,8 @@
 // every few milliseconds a poll yields to the browser, which then runs its events and paints.
 // The page (vdp.html) supplies the few JavaScript functions called here as Module.vdp*. Below
 // the screen the page shows the instrument strip (not in the embed mode), with its controls of
-// the plot's speed; the poll keeps that speed (platform/pacing).
+// the plot's speed and of the views (composed over the screen, the time panel below the
+// strip); the poll keeps that speed (platform/pacing).
 #include <emscripten.h>
 #include <emscripten/heap.h>
 #include <emscripten/html5.h>
@@ -24,6 +25,8 @@
 #include "platform/platform.h"
 #include "platform/web/keymap.h"
 #include "platform/web/page.h"
+#include "views/plane.h"
+#include "views/time_series.h"
 
 namespace {
 
@@ -43,6 +46,7 @@ struct Session {
   double lastPresent = 0;
   palette::Table shownColors{};
   bool repaintAll = true;
+  bool panelShown = false;  // the page shows the time panel
   // Button changes not yet reported are kept, so a click within one yield is still seen.
   MouseQueue mouse;
   strip::Host strip;
@@ -59,6 +63,7 @@ double polls = 0;
 // The pixels as the page takes them (RGBA), made afresh at each repaint.
 std::uint8_t rgba[ScreenWidth * ScreenHeight * 4];
 std::uint8_t stripRgba[strip::kWidth * strip::kHeight * 4];
+std::uint8_t panelRgba[views::kTimeWidth * views::kTimeHeight * 4];
 
 EM_JS(void, PutImage, (const std::uint8_t* pixels, int width, int height),
       { Module.vdpPutImage(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height); });
@@ -79,6 +84,11 @@ EM_ASYNC_JS(void, Yield, (), { await Module.vdpYield(); });
 EM_JS(int, StripShown, (), { return Module.vdpStripShown() ? 1 : 0; });
 EM_JS(void, PutStrip, (const std::uint8_t* pixels, int width, int height),
       { Module.vdpPutStrip(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height); });
+// The time panel below the strip, and its removal.
+EM_JS(void, PutPanel, (const std::uint8_t* pixels, int width, int height),
+      { Module.vdpPutPanel(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height); });
+EM_JS(void, HidePanel, (), { Module.vdpHidePanel(); });
+EM_JS(void, FullScreen, (), { Module.vdpFullScreen(); });
 // Whether client position (x, y) lies on the screen's canvas.
 EM_JS(int, OverScreen, (double x, double y), { return Module.vdpOverScreen(x, y) ? 1 : 0; });
 // Whether client position (x, y) lies on the strip; if so, writes the strip pixel there.
@@ -99,20 +109,45 @@ void RgbaWords(const palette::Table& colors, std::uint32_t (&words)[16]) {
                static_cast<std::uint32_t>(colors[i].green) << 8 | colors[i].red;
 }
 
-// Draws the strip afresh and puts it on the page if it changed.
+// The page's RGBA word of a 0xRRGGBB colour.
+std::uint32_t RgbaWord(std::uint32_t rgb) {
+  return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
+// Draws the strip and the time panel afresh and puts on the page what changed; the panel
+// comes and goes with its toggle.
 void PresentStrip() {
-  if (session.strip.Draw(false).Empty()) return;
-  std::uint32_t words[16];
-  RgbaWords(palette::Standard(), words);
-  const std::uint8_t* pixels = session.strip.Strip().Row(0);
-  auto* out = reinterpret_cast<std::uint32_t*>(stripRgba);
-  for (int i = 0; i < strip::kWidth * strip::kHeight; ++i) out[i] = words[pixels[i] & 15];
-  PutStrip(stripRgba, strip::kWidth, strip::kHeight);
+  if (!session.strip.Draw(false).Empty()) {
+    std::uint32_t words[16];
+    RgbaWords(palette::Standard(), words);
+    const std::uint8_t* pixels = session.strip.Strip().Row(0);
+    auto* out = reinterpret_cast<std::uint32_t*>(stripRgba);
+    for (int i = 0; i < strip::kWidth * strip::kHeight; ++i) out[i] = words[pixels[i] & 15];
+    PutStrip(stripRgba, strip::kWidth, strip::kHeight);
+  }
+  if (session.strip.PanelShown() != session.panelShown) {
+    session.panelShown = session.strip.PanelShown();
+    if (!session.panelShown) HidePanel();
+  }
+  if (session.panelShown && !session.strip.DrawPanel(false).Empty()) {
+    const std::uint8_t* pixels = session.strip.Panel().Row(0);
+    auto* out = reinterpret_cast<std::uint32_t*>(panelRgba);
+    for (int i = 0; i < views::kTimeWidth * views::kTimeHeight; ++i) out[i] = RgbaWord(views::ColorRgb(pixels[i]));
+    PutPanel(panelRgba, views::kTimeWidth, views::kTimeHeight);
+  }
+}
+
+// The layers over the screen changed (or came or went): the screen is shown afresh.
+void NoteLayers() {
+  if (session.stripOn && session.strip.UpdateLayers()) session.repaintAll = true;
 }
 
 // The strip at the repaint rate, and the true cycle when it is due.
 void KeepStrip() {
-  if (session.stripOn && session.strip.Due(kPresentInterval)) PresentStrip();
+  if (session.stripOn && session.strip.Due(kPresentInterval)) {
+    PresentStrip();
+    NoteLayers();
+  }
 }
 
 void Present() {
@@ -123,7 +158,20 @@ void Present() {
   RgbaWords(session.shownColors, words);
   const Screen screen = CurrentScreen();
   auto* out = reinterpret_cast<std::uint32_t*>(rgba);
-  for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) out[i] = words[screen.pixels[i] & 15];
+  NoteLayers();
+  if (session.stripOn && session.strip.LayersShown()) {
+    // The screen composed with the layers, as every backend composes it.
+    std::uint32_t composed[views::kComposedColors];
+    std::copy_n(words, 16, composed);
+    for (int i = 0; i < views::kColorCount; ++i)
+      composed[views::kComposedView + i] = RgbaWord(views::ColorRgb(static_cast<std::uint8_t>(i)));
+    const std::uint8_t* under = session.strip.Layers().Under();
+    const std::uint8_t* over = session.strip.Layers().Over();
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)
+      out[i] = composed[views::ComposedSource(screen.pixels[i], under ? under[i] : 0, over ? over[i] : 0)];
+  } else {
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) out[i] = words[screen.pixels[i] & 15];
+  }
   session.repaintAll = false;
   PutImage(rgba, ScreenWidth, ScreenHeight);
   if (session.stripOn) PresentStrip();
@@ -310,6 +358,9 @@ void PollKeys() {
 
 void Tone(unsigned hertz) { StartTone(hertz); }
 
+// The page's Fullscreen API, on the screen with the strip and the panel.
+void ToggleFullScreen() { FullScreen(); }
+
 void Sleep(unsigned milliseconds) {
   PresentIfChanged();
   KeepStrip();
@@ -317,7 +368,5 @@ void Sleep(unsigned milliseconds) {
   session.lastYield = emscripten_get_now();
   session.clockNs = Nanoseconds(session.lastYield);
 }
-
-void ToggleFullScreen() {}
 
 }  // namespace backend

@@ -4,15 +4,17 @@ that is light red in neither picture identical, the trajectories overlapping); a
 start an orbit at the clicked pixel; a key must open the menu (green background, red panel);
 Esc, Esc must end the program with its overlay. Then the full page: the instrument strip is
 drawn below the screen, and a click on its pause control stops the plot (the click is the
-strip's: the program's cursor stays hidden). A link's settings (vdp.html?bare&K=5) give the
-screen vdp-script gives for the same settings, and a value the entry field cannot take is
-refused on the page. Then a phone, 390x844, touch only, no key events: the screen and the strip
-lie inside the viewport, smoothly scaled with the axes visible, the help below them; two taps
-on the screen pick a start point while the strip says it waits for the second; taps on the
-on-screen keys set K (the menu's panel as vdp-script draws it); the link button gives the
-values in force; after Save PNG the strip says where the picture went; a tap on its pause
-control pauses. Last, with the network cut and the server gone, a reload still runs the page,
-and the embed mode in a frame. Prints the steps per second the page ran.
+strip's: the program's cursor stays hidden); its view toggles show the layers over the screen
+as vdp-script --views-png composes them (the same layer pixels after the same input) and the
+time panel below the strip. A link's settings (vdp.html?bare&K=5) give the screen vdp-script
+gives for the same settings, and a value the entry field cannot take is refused on the page.
+Then a phone, 390x844, touch only, no key events: the screen and the strip lie inside the
+viewport, smoothly scaled with the axes visible, the help below them; two taps on the screen
+pick a start point while the strip says it waits for the second; taps on the on-screen keys set
+K (the menu's panel as vdp-script draws it); the link button gives the values in force; after
+Save PNG the strip says where the picture went; a tap on its pause control pauses. Last, with
+the network cut and the server gone, a reload still runs the page, and the embed mode in a
+frame. Prints the steps per second the page ran.
 
     python3 scripts/web/browser_check.py BUILD_DIR WEB_BUILD_DIR
 """
@@ -134,14 +136,14 @@ try:
     browser.navigate(f"http://127.0.0.1:{port}/vdp.html")
     started()
     time.sleep(1)
-    lit = browser.evaluate("""(() => { const d = document.getElementById('strip').getContext('2d')
-        .getImageData(0, 0, 640, 56).data; let n = 0;
+    lit = browser.evaluate("""(() => { const s = document.getElementById('strip'); const d = s.getContext('2d')
+        .getImageData(0, 0, 640, s.height).data; let n = 0;
         for (let i = 0; i < d.length; i += 4) n += (d[i] | d[i + 1] | d[i + 2]) !== 0; return n; })()""")
     if lit < 1000:
         fail(f"the instrument strip is not drawn ({lit} pixels lit)")
     # The pause control: strip columns 416 to 471, rows 33 to 42, wherever the page puts the strip.
     x, y = browser.evaluate("""(() => { const b = document.getElementById('strip').getBoundingClientRect();
-        return [b.left + 444 * b.width / 640, b.top + 38 * b.height / 56]; })()""")
+        return [b.left + 444 * b.width / 640, b.top + 38 * b.height / document.getElementById('strip').height]; })()""")
     browser.click(x, y)
     time.sleep(0.5)
     paused0 = browser.evaluate("Module._vdp_polls()")
@@ -156,6 +158,58 @@ try:
     if browser.evaluate("Module._vdp_polls()") == paused1:
         fail("the control did not start the plot again")
     print(f"strip: {lit} pixels lit; its pause control stops the plot and starts it again")
+
+    # The view toggles on the strip's last line (row 58): cycle, nullclines, field, x(t).
+    for column in (75, 160, 244, 304):
+        x, y = browser.evaluate(f"""(() => {{ const s = document.getElementById('strip'); const b = s.getBoundingClientRect();
+            return [b.left + {column} * b.width / 640, b.top + 58 * b.height / s.height]; }})()""")
+        browser.click(x, y)
+        time.sleep(0.3)
+    time.sleep(1)
+    panel_lit = browser.evaluate("""(() => { const p = document.getElementById('panel');
+        if (p.style.display !== 'block') return 0; const d = p.getContext('2d').getImageData(0, 0, p.width, p.height).data;
+        let n = 0; for (let i = 0; i < d.length; i += 4) n += d[i] > 60 || d[i + 1] > 60 || d[i + 2] > 60; return n; })()""")
+    if panel_lit < 500:
+        fail(f"the x(t) toggle shows no time panel ({panel_lit} pixels lit)")
+    browser.key("a", "KeyA", "a", 65)
+    time.sleep(1.5)
+    layered = canvas("layers")
+    with open(os.path.join(work, "layers.txt"), "w") as f:
+        f.write("run 3000000\ntype a\n")
+    composed_png = os.path.join(work, "composed.png")
+    subprocess.run([native, "--views", "cycle,nullclines,field", "--views-png", composed_png,
+                    os.path.join(work, "layers.txt")], check=True, stdin=subprocess.DEVNULL)
+    composed = pngpixels.pixels(composed_png)[2][:640 * 480 * 3]
+    # A view's colour is none of the 16, whose channels are all 00, 55, AA or FF.
+    standard = {0x00, 0x55, 0xAA, 0xFF}
+
+    def view(c):
+        return any(b not in standard for b in c)
+    cycle = bytes.fromhex("3ce6c8")  # the true cycle's colour
+    cycle_pixels = sum(1 for i in range(0, len(layered), 3) if layered[i:i + 3] == cycle)
+    layer_pixels = mismatched = 0
+    for i in range(0, len(composed), 3):
+        a, b = layered[i:i + 3], composed[i:i + 3]
+        if not (view(a) or view(b)):
+            continue
+        layer_pixels += 1
+        # The page plotted longer: its orbit may cover a pixel of the layers under it.
+        if a != b and LIGHT_RED not in (a, b):
+            mismatched += 1
+    print(f"views: {layer_pixels} layer pixels ({cycle_pixels} of the true cycle), {mismatched} differ from "
+          f"vdp-script's composed picture; the time panel {panel_lit} pixels lit")
+    if layer_pixels < 3000 or cycle_pixels < 500 or mismatched:
+        fail("the page's layers are not vdp-script's")
+
+    # The views of the URL parameter are shown from the start.
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html?views=cycle")
+    started()
+    time.sleep(2)
+    asked = canvas("asked")
+    asked_cycle = sum(1 for i in range(0, len(asked), 3) if asked[i:i + 3] == cycle)
+    if asked_cycle < 500 or browser.evaluate("document.getElementById('panel').style.display") == "block":
+        fail(f"views=cycle did not start with the true cycle alone ({asked_cycle} pixels of it)")
+    print(f"views=cycle: the true cycle shown from the start ({asked_cycle} pixels)")
     # A link's settings are typed into the menu at the start, as vdp-script types the same keys:
     # Space opens the menu, K 5 Enter sets K, Esc closes it.
     browser.navigate(f"http://127.0.0.1:{port}/vdp.html?bare&K=5")
@@ -283,7 +337,7 @@ try:
 
     # The strip's pause control by touch.
     x, y = browser.evaluate("""(() => { const b = document.getElementById('strip').getBoundingClientRect();
-        return [Math.round(b.left + 444 * b.width / 640), Math.round(b.top + 38 * b.height / 56)]; })()""")
+        return [Math.round(b.left + 444 * b.width / 640), Math.round(b.top + 38 * b.height / document.getElementById('strip').height)]; })()""")
     browser.tap(x, y)
     time.sleep(0.5)
     paused0 = browser.evaluate("Module._vdp_polls()")

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "instruments/strip.h"
 #include "platform/font.h"
 #include "platform/sdl/tests/x11_session.h"
 
@@ -34,9 +36,9 @@ constexpr std::uint32_t kGreen = 0x00AA00;
 constexpr std::uint32_t kRed = 0xAA0000;
 constexpr int kExtraPoints = 60;
 // The instrument strip below the screen: the window shows a 640x(480 + kStripHeight) picture.
-constexpr int kStripHeight = 56;
+constexpr int kStripHeight = strip::kHeight;
 constexpr int kPictureHeight = 480 + kStripHeight;
-// On this desktop the largest whole factor that fits is 2: a 1280x1072 window.
+// On this desktop the largest whole factor that fits is 2: a 1280x1092 window.
 constexpr int kDesktopWidth = 1400, kDesktopHeight = 1150;
 
 // For sanitizer builds: what the libraries under SDL keep is no leak of vdp's.
@@ -87,8 +89,8 @@ std::string MakeTempDir() {
 struct Smooth {
   int left, top, width, height;
 
-  static Smooth Of(int windowWidth, int windowHeight) {
-    const int height = windowHeight, width = windowHeight * 640 / kPictureHeight;
+  static Smooth Of(int windowWidth, int windowHeight, int pictureHeight = kPictureHeight) {
+    const int height = windowHeight, width = windowHeight * 640 / pictureHeight;
     return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
   }
   // The first window pixel lying wholly inside picture pixel i of count along size pixels.
@@ -247,6 +249,21 @@ Image ScriptPicture(const std::string& dir, const std::string& script) {
   return image.value_or(Image{});
 }
 
+// vdp-script's composed picture at the end of a script with the views shown, cut to its top
+// 640x480: the screen with the layers.
+Image ScriptViews(const std::string& dir, const std::string& script, const std::string& views) {
+  const std::string scriptPath = dir + "/input.vdp", pngPath = dir + "/views.png";
+  std::ofstream(scriptPath) << script;
+  const ShellResult run =
+      Shell(std::string(VDP_SCRIPT_EXE) + " --views " + views + " --views-png " + pngPath + " " + scriptPath, 60);
+  EXPECT_EQ(run.status, 0) << "vdp-script failed on:\n" << script;
+  const std::optional<Image> image = ReadPng(pngPath);
+  EXPECT_TRUE(image) << "no picture from vdp-script";
+  return Top(image.value_or(Image{}));
+}
+
+constexpr std::uint32_t kCycleColor = 0x3CE6C8;  // the true cycle's own colour
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -264,9 +281,10 @@ class WindowTest : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // Starts vdp on the private server and waits for its window.
-  void StartVdp() {
-    ASSERT_TRUE(vdp_.Start({VDP_EXE},
+  // Starts vdp (with these options) on the private server and waits for its window.
+  void StartVdp(std::vector<std::string> options = {}) {
+    options.insert(options.begin(), VDP_EXE);
+    ASSERT_TRUE(vdp_.Start(options,
                            {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", kLeakCheck}, dir_));
     const ShellResult found = Xdotool("search --sync --onlyvisible --name ^vdp");
     ASSERT_EQ(found.status, 0) << "no vdp window appeared; vdp said: " << vdp_.Stderr();
@@ -491,42 +509,42 @@ class DesktopTest : public WindowTest {
   }
 };
 
-// A 1080-row projector with a 2x picture (1072 rows): F11 makes the window the whole screen
-// with the picture smoothly scaled to its 1080 rows; the program sees no key, a pick lands on
-// the picture pixel under the pointer, and F11 again brings back the sharp 2x window.
-class FullScreenTest : public DesktopTest<1920, 1080> {};
+// A 1200-row display with a sharp 2x picture (1092 rows): F11 makes the window the whole
+// screen with the picture smoothly scaled to its 1200 rows; the program sees no key, a pick
+// lands on the picture pixel under the pointer, and F11 again brings back the sharp 2x window.
+class FullScreenTest : public DesktopTest<1920, 1200> {};
 
 TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
   StartVdp();
   SettledScreen(AxesShown);
   Keys("F11");
   read_ = SmoothScreenOf;
-  const auto full = [](const Image& shot) { return shot.width == 1920 && shot.height == 1080; };
+  const auto full = [](const Image& shot) { return shot.width == 1920 && shot.height == 1200; };
   const Image screen = SettledScreen(full);
   const std::optional<Image> shot = Capture();
   ASSERT_TRUE(shot && full(*shot));
   // F11 is no key of the program's: the plot goes on, no menu.
   EXPECT_TRUE(SimilarPlot(screen, ScriptPicture(dir_, "run 1000000\n")));
   // The horizontal axis, one screen row, shows at least half grey on some window row.
-  const Smooth s = Smooth::Of(1920, 1080);
+  const Smooth s = Smooth::Of(1920, 1200);
   int darkest = 0;
   for (int y = s.top + 239 * s.height / kPictureHeight; y <= s.top + 241 * s.height / kPictureHeight; ++y)
     darkest = std::max(darkest, static_cast<int>(shot->At(s.left + 20, y) & 0xFF));
   EXPECT_GE(darkest, 0x55 / 2) << "the horizontal axis is not visible";
 
-  // Screen pixel (600, 100) is picked at the window pixel whose centre lies on it but whose
-  // left and top edges lie on (599, 99).
+  // Screen pixel (600, 102) is picked at the window pixel whose centre lies on it but whose
+  // left and top edges lie on (599, 101).
   const int x = s.left + Smooth::Straddling(600, s.width, 640),
-            y = s.top + Smooth::Straddling(100, s.height, kPictureHeight);
+            y = s.top + Smooth::Straddling(102, s.height, kPictureHeight);
   ASSERT_EQ((x - s.left) * 640 / s.width, 599);
-  ASSERT_EQ((y - s.top) * kPictureHeight / s.height, 99);
+  ASSERT_EQ((y - s.top) * kPictureHeight / s.height, 101);
   ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " " + std::to_string(x) + " " +
                     std::to_string(y) + " click 1")
                 .status,
             0);
   std::this_thread::sleep_for(300ms);
   ASSERT_EQ(Xdotool("click 1").status, 0);
-  const std::string pick = "run 100000\nmouse 1 600 100\nmouse 0 600 100\nmouse 1 600 100\nmouse 0 600 100\n";
+  const std::string pick = "run 100000\nmouse 1 600 102\nmouse 0 600 102\nmouse 1 600 102\nmouse 0 600 102\n";
   Keys("s");
   const Image menu = SettledScreen([this](const Image& shot) {
     Image screen;
@@ -546,13 +564,13 @@ TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
 }
 
 // A desktop 800 rows high, where 1x would leave a third of it empty: the window opens 800 rows
-// high with the picture scaled smoothly by 1.49, and each pixel of the axes (one-pixel lines)
+// high with the picture scaled smoothly by 1.47, and each pixel of the axes (one-pixel lines)
 // shows at least half grey at the window pixel whose centre lies on it.
 class LowDesktopTest : public DesktopTest<1400, 800> {};
 
 TEST_F(LowDesktopTest, OpensFilledAndKeepsOnePixelLinesVisible) {
   StartVdp();
-  const Smooth s = Smooth::Of(955, 800);
+  const Smooth s = Smooth::Of(800 * 640 / kPictureHeight, 800);
   std::optional<Image> shot = Capture();
   ASSERT_TRUE(shot);
   ASSERT_EQ(shot->width, s.width);
@@ -579,6 +597,59 @@ TEST_F(LowDesktopTest, OpensFilledAndKeepsOnePixelLinesVisible) {
   Keys("Escape");
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_EQ(vdp_.Stderr(), "");
+}
+
+// The toggles of the strip's last line show the layers over the screen, pixel for pixel as
+// vdp-script composes them after the same input, and hide them again.
+TEST_F(WindowTest, ViewTogglesShowTheLayersAsTheComposedPicture) {
+  StartVdp();
+  SettledScreen(AxesShown);
+  // The toggles cycle, nullclines and field at strip row 58 (line 5), in a 2x window.
+  const std::string at = "mousemove --window " + std::to_string(window_);
+  for (const int x : {75, 160, 244}) ASSERT_EQ(Xdotool(at + " " + std::to_string(2 * x) + " 1076 click 1").status, 0);
+  Keys("s");
+  const auto menuWithCycle = [](const Image& shot) {
+    return shot.At(0, 0) == kGreen && std::count(shot.rgb.begin(), shot.rgb.end(), kCycleColor) > 1000;
+  };
+  const Image layered = SettledScreen(menuWithCycle);
+  const Image composed = ScriptViews(dir_, "run 100000\ntype s\n", "cycle,nullclines,field");
+  EXPECT_TRUE(SamePlot(layered, composed, {kLastPointLines}));
+  EXPECT_GT(std::count(composed.rgb.begin(), composed.rgb.end(), kCycleColor), 1000);
+
+  for (const int x : {75, 160, 244}) ASSERT_EQ(Xdotool(at + " " + std::to_string(2 * x) + " 1076 click 1").status, 0);
+  const Image plain =
+      SettledScreen([](const Image& shot) { return std::count(shot.rgb.begin(), shot.rgb.end(), kCycleColor) == 0; });
+  EXPECT_TRUE(SamePlot(plain, ScriptPicture(dir_, "run 100000\ntype s\n"), {kLastPointLines}));
+  Keys("Escape Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+// vdp --views starts with the views shown: the layers over the screen and the time panel
+// below the strip, the window sized for the taller picture. On this desktop its 1x would leave
+// much of the height empty (the picture without the panel opens sharp at 2x), so it opens
+// filling the desktop's height, smoothly scaled.
+TEST_F(WindowTest, StartsWithTheViewsAskedFor) {
+  StartVdp({"--views", "cycle,time"});
+  const std::optional<Image> first = Capture();
+  ASSERT_TRUE(first);
+  const Smooth s = Smooth::Of(kDesktopWidth, kDesktopHeight, kPictureHeight + 160);
+  EXPECT_EQ(first->width, s.width);
+  EXPECT_EQ(first->height, kDesktopHeight);
+  std::optional<Image> shot;
+  for (int tries = 0; tries < 50; ++tries) {
+    shot = Capture();
+    ASSERT_TRUE(shot);
+    if (std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor) > 1000) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_GT(std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor), 1000) << "no true cycle";
+  // The panel's x(t) in its own orange, below the strip.
+  int orange = 0;
+  for (int y = kPictureHeight * s.height / (kPictureHeight + 160) + 1; y < shot->height; ++y)
+    for (int x = 0; x < shot->width; ++x) orange += shot->At(x, y) == 0xF08C3C;
+  EXPECT_GT(orange, 200) << "no x(t) below the strip";
+  Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0);
 }
 
 // Every way to end vdp from outside the program's own keys, wherever it is waiting.
@@ -617,12 +688,12 @@ TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
 }
 
 // What the window tells the window manager: its title in UTF-8, and that it is never to be
-// made smaller than the screen with the instrument strip (56 rows) below it.
+// made smaller than the screen with the instrument strip below it.
 TEST_F(WindowTest, TellsTheWindowManagerItsTitleAndSmallestSize) {
   StartVdp();
   EXPECT_EQ(client_->Property(window_, "_NET_WM_NAME"), "UTF8_STRING vdp \xE2\x80\x94 Van der Pol phase plane");
   EXPECT_EQ(client_->Property(window_, "WM_NAME"), "STRING vdp - Van der Pol phase plane");
-  EXPECT_EQ(client_->MinimumSize(window_), std::make_pair(640, 480 + 56));
+  EXPECT_EQ(client_->MinimumSize(window_), std::make_pair(640, 480 + strip::kHeight));
   Keys("Escape");
   EXPECT_EQ(ExitCode(), 0);
 }
