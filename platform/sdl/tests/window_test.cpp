@@ -511,7 +511,8 @@ class DesktopTest : public WindowTest {
 
 // A 1200-row display with a sharp 2x picture (1092 rows): F11 makes the window the whole
 // screen with the picture smoothly scaled to its 1200 rows; the program sees no key, a pick
-// lands on the picture pixel under the pointer, and F11 again brings back the sharp 2x window.
+// lands on the picture pixel under the pointer, F11 again brings back the sharp 2x window, and
+// the strip's control fills the screen as F11 does.
 class FullScreenTest : public DesktopTest<1920, 1200> {};
 
 TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
@@ -558,6 +559,13 @@ TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
   const Image back =
       SettledScreen([](const Image& shot) { return shot.width == 1280 && shot.height == 2 * kPictureHeight; });
   EXPECT_EQ(back.At(0, 240), 0x555555u) << "the sharp 2x window did not come back";
+
+  // The strip's "full screen" control (strip columns 536..639 of line 5) does what F11 does.
+  read_ = SmoothScreenOf;
+  ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " 1180 1077 click 1").status, 0);
+  SettledScreen(full);
+  const std::optional<Image> again = Capture();
+  ASSERT_TRUE(again && full(*again)) << "the strip's control did not fill the screen";
   Keys("Escape");
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_EQ(vdp_.Stderr(), "");
@@ -625,32 +633,47 @@ TEST_F(WindowTest, ViewTogglesShowTheLayersAsTheComposedPicture) {
 }
 
 // vdp --views starts with the views shown: the layers over the screen and the time panel
-// below the strip, the window sized for the taller picture. On this desktop its 1x would leave
-// much of the height empty (the picture without the panel opens sharp at 2x), so it opens
-// filling the desktop's height, smoothly scaled.
-TEST_F(WindowTest, StartsWithTheViewsAskedFor) {
-  StartVdp({"--views", "cycle,time"});
-  const std::optional<Image> first = Capture();
-  ASSERT_TRUE(first);
-  const Smooth s = Smooth::Of(kDesktopWidth, kDesktopHeight, kPictureHeight + 160);
-  EXPECT_EQ(first->width, s.width);
-  EXPECT_EQ(first->height, kDesktopHeight);
-  std::optional<Image> shot;
-  for (int tries = 0; tries < 50; ++tries) {
-    shot = Capture();
-    ASSERT_TRUE(shot);
-    if (std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor) > 1000) break;
-    std::this_thread::sleep_for(100ms);
+// below the strip, the window sized by the scaling's rule for the taller picture.
+template <int Width, int Height>
+class ViewsTest : public DesktopTest<Width, Height> {
+ protected:
+  // Starts vdp with the cycle and the time panel: its window opens width x height, filled by
+  // the picture, and shows the true cycle and the panel's x(t).
+  void StartsWithTheViews(int width, int height) {
+    this->StartVdp({"--views", "cycle,time"});
+    const std::optional<Image> first = this->Capture();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, width);
+    EXPECT_EQ(first->height, height);
+    std::optional<Image> shot;
+    for (int tries = 0; tries < 50; ++tries) {
+      shot = this->Capture();
+      ASSERT_TRUE(shot);
+      if (std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor) > 1000) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_GT(std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor), 1000) << "no true cycle";
+    // The panel's x(t) in its own orange, below the strip.
+    constexpr int kTaller = kPictureHeight + 160;
+    int orange = 0;
+    for (int y = (kPictureHeight * shot->height + kTaller - 1) / kTaller; y < shot->height; ++y)
+      for (int x = 0; x < shot->width; ++x) orange += shot->At(x, y) == 0xF08C3C;
+    EXPECT_GT(orange, 200) << "no x(t) below the strip";
+    this->Keys("Escape");
+    EXPECT_EQ(this->ExitCode(), 0);
   }
-  EXPECT_GT(std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor), 1000) << "no true cycle";
-  // The panel's x(t) in its own orange, below the strip.
-  int orange = 0;
-  for (int y = kPictureHeight * s.height / (kPictureHeight + 160) + 1; y < shot->height; ++y)
-    for (int x = 0; x < shot->width; ++x) orange += shot->At(x, y) == 0xF08C3C;
-  EXPECT_GT(orange, 200) << "no x(t) below the strip";
-  Keys("Escape");
-  EXPECT_EQ(ExitCode(), 0);
+};
+
+// On the usual desktop 1x would leave much of its height empty (the picture without the panel
+// opens sharp at 2x): the window fills the height, smoothly scaled.
+using UsualDesktopViewsTest = ViewsTest<kDesktopWidth, kDesktopHeight>;
+TEST_F(UsualDesktopViewsTest, StartsWithTheViewsAskedFor) {
+  StartsWithTheViews(kDesktopHeight * 640 / (kPictureHeight + 160), kDesktopHeight);
 }
+
+// On a taller desktop the picture with the panel opens sharp at 2x.
+using TallDesktopViewsTest = ViewsTest<1400, 1450>;
+TEST_F(TallDesktopViewsTest, StartsWithTheViewsAskedFor) { StartsWithTheViews(1280, 2 * (kPictureHeight + 160)); }
 
 // Every way to end vdp from outside the program's own keys, wherever it is waiting.
 TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
