@@ -260,12 +260,13 @@ void FetchRow(int r, strip::Host& host, std::uint8_t* out) {
     }
   } else if (r < ScreenHeight + strip::kHeight) {
     const std::uint8_t* source = host.IsOpen() ? host.Strip().Row(r - ScreenHeight) : nullptr;
-    for (int i = 0; i < ScreenWidth; ++i) out[i] = static_cast<std::uint8_t>(kStripColors + (source ? source[i] & 15 : 0));
+    for (int i = 0; i < ScreenWidth; ++i)
+      out[i] = static_cast<std::uint8_t>(kStripColors + (source ? source[i] & 15 : 0));
   } else {
     const std::uint8_t* source = host.PanelShown() ? host.Panel().Row(r - ScreenHeight - strip::kHeight) : nullptr;
     for (int i = 0; i < ScreenWidth; ++i)
-      out[i] = static_cast<std::uint8_t>(
-          source && source[i] < views::kColorCount ? views::kComposedView + source[i] : kNoColor);
+      out[i] = static_cast<std::uint8_t>(source && source[i] < views::kColorCount ? views::kComposedView + source[i]
+                                                                                  : kNoColor);
   }
 }
 

@@ -318,7 +318,8 @@ int OpenGraphics() {
   SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight + kBelowScreenRows);
   // The frame is known once the window is shown: the picture's size is chosen again without it.
   const SDL_Rect free = FreeArea(window);
-  if (const SDL_Point fitted = view::WindowSize(free.w, free.h, PictureHeight()); fitted.x != size.x || fitted.y != size.y) {
+  if (const SDL_Point fitted = view::WindowSize(free.w, free.h, PictureHeight());
+      fitted.x != size.x || fitted.y != size.y) {
     size = fitted;
     SDL_SetWindowSize(window, size.x, size.y);
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
