@@ -32,7 +32,8 @@ void PollKeys();
 void Tone(unsigned hertz);
 void Sleep(unsigned milliseconds);
 
-// Shows the picture on the whole screen, or back in its window; nothing where there is none.
+// Switches the display between full screen and its usual size (the strip's control and the
+// window's F11); nothing where there is no such choice.
 void ToggleFullScreen();
 
 }  // namespace backend

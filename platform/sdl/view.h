@@ -1,7 +1,9 @@
 // The picture in the window: the 640x480 screen (composed with the views' layers while any is
 // shown) with the instrument strip below it and the time panel below that while it is shown,
-// scaled together by the largest whole factor that fits (nearest, letterboxed), and the
-// mapping of window coordinates back to screen and strip pixels.
+// scaled together and letterboxed, and the mapping of window coordinates back to screen and
+// strip pixels. The scale is the largest whole factor that fits (nearest pixels, sharp) when it
+// fills most of the window; otherwise, and always in full screen, the picture fills the
+// window, smoothly scaled so that every one-pixel line stays visible.
 #pragma once
 
 #include <SDL.h>
@@ -22,7 +24,12 @@ constexpr int kPictureHeight = ScreenHeight + kBelowScreenRows;
 void Attach(SDL_Window* window);
 // The window changed size, or was uncovered: the next Present paints everything.
 void Resized();
+// The window now fills the display, or no longer does: a full screen is filled by the picture.
+void FullScreen(bool on);
 void Exposed();
+// The size to open the window at in a free area of the desktop of w x h for a picture of
+// 640 x pictureHeight: the picture's size there, and at least the picture's own.
+SDL_Point WindowSize(int w, int h, int pictureHeight);
 // Whether the next Present paints everything.
 bool Stale();
 

@@ -68,6 +68,9 @@ struct Session {
   bool keysPolled = false;  // the key test ran since the last Service
   bool quitSeen = false;    // the window was closed
   bool quitThrown = false;  // and the program was told, once
+  bool fullScreen = false;
+  SDL_Rect windowed{};           // where the window was before a full screen made without a window manager
+  bool coveredByItself = false;  // the full screen is the window covering the display, not the desktop's
 };
 Session session;
 
@@ -122,6 +125,10 @@ void HandleEvent(const SDL_Event& event) {
       if (x11::Destroyed(event)) session.quitSeen = true;
       break;
     case SDL_KEYDOWN:
+      if (keymap::IsFullScreenKey(event.key.keysym)) {
+        if (event.key.repeat == 0) backend::ToggleFullScreen();
+        break;
+      }
       session.translator.KeyDown(event.key.keysym, event.key.repeat != 0, out);
       DeliverKeys(out);
       break;
@@ -241,15 +248,22 @@ bool StartVideo() {
 // The picture's height as the window opens: with the time panel where it is asked for.
 int PictureHeight() { return kPictureHeight + ((views::Requested() & views::kTime) ? views::kTimeHeight : 0); }
 
-int DesktopFactor() {
+// The desktop's free area: without its panels, and once the window's frame is known, without
+// that either.
+SDL_Rect FreeArea(SDL_Window* window) {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     SDL_DisplayMode mode{};
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 1;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {0, 0, ScreenWidth, kPictureHeight};
     usable.w = mode.w;
     usable.h = mode.h;
   }
-  return std::max(1, std::min(usable.w / ScreenWidth, usable.h / PictureHeight()));
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (window && SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+    usable.w -= left + right;
+    usable.h -= top + bottom;
+  }
+  return usable;
 }
 
 }  // namespace
@@ -289,9 +303,10 @@ int OpenGraphics() {
   static const bool cleanupAtExit = std::atexit(SDL_Quit) == 0;
   (void)cleanupAtExit;
   const bool onX11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
-  const int factor = DesktopFactor();
-  SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * factor,
-                                        PictureHeight() * factor, SDL_WINDOW_RESIZABLE);
+  const SDL_Rect area = FreeArea(nullptr);
+  SDL_Point size = view::WindowSize(area.w, area.h, PictureHeight());
+  SDL_Window* window =
+      SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, SDL_WINDOW_RESIZABLE);
   if (window && !SDL_GetWindowSurface(window)) {
     SDL_DestroyWindow(window);
     window = nullptr;
@@ -301,6 +316,14 @@ int OpenGraphics() {
     return grError;
   }
   SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight + kBelowScreenRows);
+  // The frame is known once the window is shown: the picture's size is chosen again without it.
+  const SDL_Rect free = FreeArea(window);
+  if (const SDL_Point fitted = view::WindowSize(free.w, free.h, PictureHeight());
+      fitted.x != size.x || fitted.y != size.y) {
+    size = fitted;
+    SDL_SetWindowSize(window, size.x, size.y);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
   if (onX11) {
     x11::SetTitle(window, kTitle, kLatin1Title);
     x11::Watch(window);
@@ -360,6 +383,32 @@ void PollKeys() {
   if (--countdown == 0) Service();
 }
 
-void ToggleFullScreen() {}
+// The desktop's full screen, at the screen's own resolution; the picture is laid out afresh
+// for the new size (view.cpp fills a full screen).
+void ToggleFullScreen() {
+  SDL_Window* window = session.window;
+  if (!window) return;
+  session.fullScreen = !session.fullScreen;
+  if (session.fullScreen) {
+    // Without a window manager nobody answers the request: the window covers its display itself.
+    session.coveredByItself = !x11::WindowManaged(window);
+    SDL_Rect display{};
+    if (session.coveredByItself && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &display) == 0) {
+      SDL_GetWindowPosition(window, &session.windowed.x, &session.windowed.y);
+      SDL_GetWindowSize(window, &session.windowed.w, &session.windowed.h);
+      SDL_SetWindowPosition(window, display.x, display.y);
+      SDL_SetWindowSize(window, display.w, display.h);
+    } else {
+      session.coveredByItself = false;
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+  } else if (session.coveredByItself) {
+    SDL_SetWindowSize(window, session.windowed.w, session.windowed.h);
+    SDL_SetWindowPosition(window, session.windowed.x, session.windowed.y);
+  } else {
+    SDL_SetWindowFullscreen(window, 0);
+  }
+  view::FullScreen(session.fullScreen);
+}
 
 }  // namespace backend

@@ -24,4 +24,8 @@ bool WindowGone();
 // is Latin-1, in the Latin-1 form given.
 void SetTitle(SDL_Window* window, const char* utf8, const char* latin1);
 
+// Whether a window manager of the desktop's conventions runs (one that the window can ask for
+// full screen), seen on the root window of the window's display.
+bool WindowManaged(SDL_Window* window);
+
 }  // namespace x11

@@ -63,6 +63,7 @@ TEST(KeyMap, EventsBecomePcKeyCodes) {
       // that follows the same press is not a second key.
       {"Enter", {Down(SDL_SCANCODE_RETURN, SDLK_RETURN)}, Codes({13})},
       {"keypad Enter", {Down(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER)}, Codes({13})},
+      {"Alt+Enter is Enter", {Down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT)}, Codes({13})},
       {"Esc", {Down(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)}, Codes({27})},
       {"Backspace", {Down(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE)}, Codes({8})},
       {"Tab and Shift+Tab",
@@ -156,6 +157,30 @@ TEST(KeyMap, EventsBecomePcKeyCodes) {
     EXPECT_EQ(out.codes, c.codes);
     EXPECT_EQ(out.ctrlBreak, c.ctrlBreak);
     EXPECT_EQ(printScreens, c.printScreens);
+  }
+}
+
+// F11 alone is the window's; with a modifier it is the program's, as Alt+Enter is.
+TEST(KeyMap, OnlyF11AloneIsTheFullScreenKey) {
+  const struct {
+    const char* name;
+    SDL_Scancode scan;
+    Uint16 mod;
+    bool fullScreen;
+  } cases[] = {
+      {"F11", SDL_SCANCODE_F11, KMOD_NONE, true},
+      {"F11 with Num Lock on", SDL_SCANCODE_F11, KMOD_NUM, true},
+      {"Shift+F11", SDL_SCANCODE_F11, KMOD_LSHIFT, false},
+      {"Ctrl+F11", SDL_SCANCODE_F11, KMOD_RCTRL, false},
+      {"Alt+F11", SDL_SCANCODE_F11, KMOD_LALT, false},
+      {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, false},
+      {"F12", SDL_SCANCODE_F12, KMOD_NONE, false},
+  };
+  for (const auto& c : cases) {
+    SDL_Keysym key{};
+    key.scancode = c.scan;
+    key.mod = c.mod;
+    EXPECT_EQ(keymap::IsFullScreenKey(key), c.fullScreen) << c.name;
   }
 }
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "instruments/strip.h"
@@ -37,7 +38,7 @@ constexpr int kExtraPoints = 60;
 // The instrument strip below the screen: the window shows a 640x(480 + kStripHeight) picture.
 constexpr int kStripHeight = strip::kHeight;
 constexpr int kPictureHeight = 480 + kStripHeight;
-// On this desktop the largest whole factor that fits is 2: a 1280x1072 window.
+// On this desktop the largest whole factor that fits is 2: a 1280x1092 window.
 constexpr int kDesktopWidth = 1400, kDesktopHeight = 1150;
 
 // For sanitizer builds: what the libraries under SDL keep is no leak of vdp's.
@@ -76,6 +77,77 @@ std::string MakeTempDir() {
       screen.rgb[(sy / factor) * 640 + sx / factor] = block;
     }
   }
+  return ::testing::AssertionSuccess();
+}
+
+// The smooth scaling of a full screen: the picture (the screen and the strip) fills the
+// screen's height, centred, and window pixel x shows the average of the picture columns its
+// span [(x - left) * 640 / width, (x - left + 1) * 640 / width) covers, weighted by the part
+// covered; likewise for rows. The picture is read back from the window pixels that lie wholly
+// inside one picture pixel (at a scale of 2 or more each picture pixel has one); every other
+// window pixel must then be that average of them, to within rounding, and the margins black.
+struct Smooth {
+  int left, top, width, height;
+
+  static Smooth Of(int windowWidth, int windowHeight, int pictureHeight = kPictureHeight) {
+    const int height = windowHeight, width = windowHeight * 640 / pictureHeight;
+    return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
+  }
+  // The first window pixel lying wholly inside picture pixel i of count along size pixels.
+  static int Inside(int i, int size, int count) { return (i * size + count - 1) / count; }
+  // The window pixel whose centre lies on picture pixel i and whose left or top edge does not:
+  // a pick there must land on i.
+  static int Straddling(int i, int size, int count) { return (2 * i * size - count + 2 * count - 1) / (2 * count); }
+};
+
+::testing::AssertionResult SmoothScreenOf(const Image& shot, Image& screen) {
+  const Smooth s = Smooth::Of(shot.width, shot.height);
+  Image picture{640, kPictureHeight, std::vector<std::uint32_t>(640 * kPictureHeight)};
+  for (int j = 0; j < kPictureHeight; ++j) {
+    for (int i = 0; i < 640; ++i) {
+      const int x = Smooth::Inside(i, s.width, 640), y = Smooth::Inside(j, s.height, kPictureHeight);
+      if ((x + 1) * 640 > (i + 1) * s.width || (y + 1) * kPictureHeight > (j + 1) * s.height)
+        return ::testing::AssertionFailure()
+               << "picture pixel (" << i << ", " << j << ") has no window pixel inside it";
+      picture.rgb[j * 640 + i] = shot.At(s.left + x, s.top + y);
+    }
+  }
+  // The parts of picture pixels 0..count-1 that window pixel p of size covers.
+  const auto parts = [](int p, int size, int count) {
+    std::vector<std::pair<int, double>> out;
+    const double from = static_cast<double>(p) * count / size, to = static_cast<double>(p + 1) * count / size;
+    for (int i = static_cast<int>(from); i < count && i < to; ++i)
+      out.emplace_back(i, (std::min<double>(to, i + 1) - std::max<double>(from, i)) / (to - from));
+    return out;
+  };
+  std::vector<std::vector<std::pair<int, double>>> columnParts(s.width), rowParts(s.height);
+  for (int p = 0; p < s.width; ++p) columnParts[p] = parts(p, s.width, 640);
+  for (int p = 0; p < s.height; ++p) rowParts[p] = parts(p, s.height, kPictureHeight);
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const int px = x - s.left, py = y - s.top;
+      const std::uint32_t got = shot.At(x, y);
+      if (px < 0 || px >= s.width || py < 0 || py >= s.height) {
+        if (got != 0) return ::testing::AssertionFailure() << "margin pixel (" << x << ", " << y << ") is not black";
+        continue;
+      }
+      for (int shift : {16, 8, 0}) {
+        double expected = 0;
+        for (const auto& [j, wy] : rowParts[py])
+          for (const auto& [i, wx] : columnParts[px])
+            expected += wx * wy * ((picture.At(i, j) >> shift) & 0xFF);
+        if (std::abs(static_cast<double>((got >> shift) & 0xFF) - expected) > 1.01) {
+          std::ostringstream covered;
+          for (const auto& [j, wy] : rowParts[py])
+            for (const auto& [i, wx] : columnParts[px])
+              covered << " (" << i << ", " << j << ") " << std::hex << picture.At(i, j) << std::dec << " x" << wx * wy;
+          return ::testing::AssertionFailure() << "window pixel (" << x << ", " << y << ") is " << std::hex << got
+                                               << ", not the average of the picture pixels it covers:" << covered.str();
+        }
+      }
+    }
+  }
+  screen = Image{640, 480, std::vector<std::uint32_t>(picture.rgb.begin(), picture.rgb.begin() + 640 * 480)};
   return ::testing::AssertionSuccess();
 }
 
@@ -198,7 +270,7 @@ class WindowTest : public ::testing::Test {
     if (!Installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the window tests cannot run";
     ASSERT_TRUE(Installed("xdotool")) << "the window tests need xdotool (Debian package xdotool)";
     std::string error;
-    ASSERT_TRUE(server_.Start(kDesktopWidth, kDesktopHeight, error)) << error;
+    ASSERT_TRUE(server_.Start(desktopWidth_, desktopHeight_, error)) << error;
     client_.emplace(server_.Display());
     ASSERT_TRUE(client_->Connected()) << "cannot connect to Xvfb on " << server_.Display();
     dir_ = MakeTempDir();
@@ -236,9 +308,9 @@ class WindowTest : public ::testing::Test {
   Image SettledScreen(const std::function<bool(const Image&)>& ready = nullptr) {
     std::optional<Image> before = Capture();
     const auto deadline = std::chrono::steady_clock::now() + 15s;
-    const auto screenOf = [](const std::optional<Image>& shot) {
+    const auto screenOf = [this](const std::optional<Image>& shot) {
       Image screen;
-      if (shot) (void)ScreenOf(*shot, screen);
+      if (shot) (void)read_(*shot, screen);
       return screen.rgb;
     };
     for (;;) {
@@ -250,7 +322,7 @@ class WindowTest : public ::testing::Test {
         EXPECT_TRUE(settled) << "the window did not settle";
         Image screen;
         if (now) {
-          EXPECT_TRUE(ScreenOf(*now, screen));
+          EXPECT_TRUE(read_(*now, screen));
         }
         return screen;
       }
@@ -264,6 +336,9 @@ class WindowTest : public ::testing::Test {
     return code.value_or(-1);
   }
 
+  int desktopWidth_ = kDesktopWidth, desktopHeight_ = kDesktopHeight;
+  // How SettledScreen reads the screen out of the window's contents.
+  std::function<::testing::AssertionResult(const Image&, Image&)> read_ = ScreenOf;
   XServer server_;
   std::optional<XClient> client_;
   std::string dir_;
@@ -423,6 +498,115 @@ TEST_F(WindowTest, StripShowsTheInstrumentsAndTakesItsOwnClicks) {
   EXPECT_EQ(ExitCode(), 0);
 }
 
+// vdp on a desktop of another size.
+template <int Width, int Height>
+class DesktopTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    desktopWidth_ = Width;
+    desktopHeight_ = Height;
+    WindowTest::SetUp();
+  }
+};
+
+// A 1200-row display with a sharp 2x picture (1092 rows): F11 makes the window the whole
+// screen with the picture smoothly scaled to its 1200 rows; the program sees no key, a pick
+// lands on the picture pixel under the pointer, F11 again brings back the sharp 2x window, and
+// the strip's control fills the screen as F11 does.
+class FullScreenTest : public DesktopTest<1920, 1200> {};
+
+TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
+  StartVdp();
+  SettledScreen(AxesShown);
+  Keys("F11");
+  read_ = SmoothScreenOf;
+  const auto full = [](const Image& shot) { return shot.width == 1920 && shot.height == 1200; };
+  const Image screen = SettledScreen(full);
+  const std::optional<Image> shot = Capture();
+  ASSERT_TRUE(shot && full(*shot));
+  // F11 is no key of the program's: the plot goes on, no menu.
+  EXPECT_TRUE(SimilarPlot(screen, ScriptPicture(dir_, "run 1000000\n")));
+  // The horizontal axis, one screen row, shows at least half grey on some window row.
+  const Smooth s = Smooth::Of(1920, 1200);
+  int darkest = 0;
+  for (int y = s.top + 239 * s.height / kPictureHeight; y <= s.top + 241 * s.height / kPictureHeight; ++y)
+    darkest = std::max(darkest, static_cast<int>(shot->At(s.left + 20, y) & 0xFF));
+  EXPECT_GE(darkest, 0x55 / 2) << "the horizontal axis is not visible";
+
+  // Screen pixel (600, 102) is picked at the window pixel whose centre lies on it but whose
+  // left and top edges lie on (599, 101).
+  const int x = s.left + Smooth::Straddling(600, s.width, 640),
+            y = s.top + Smooth::Straddling(102, s.height, kPictureHeight);
+  ASSERT_EQ((x - s.left) * 640 / s.width, 599);
+  ASSERT_EQ((y - s.top) * kPictureHeight / s.height, 101);
+  ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " " + std::to_string(x) + " " +
+                    std::to_string(y) + " click 1")
+                .status,
+            0);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(Xdotool("click 1").status, 0);
+  const std::string pick = "run 100000\nmouse 1 600 102\nmouse 0 600 102\nmouse 1 600 102\nmouse 0 600 102\n";
+  Keys("s");
+  const Image menu = SettledScreen([this](const Image& shot) {
+    Image screen;
+    return read_(shot, screen) && screen.At(0, 0) == kGreen;
+  });
+  constexpr Rect kStartPointLines{160, 190, 480, 207};
+  EXPECT_TRUE(SameRegion(menu, ScriptPicture(dir_, pick + "run 1000\ntype s\n"), kStartPointLines));
+
+  Keys("Escape F11");
+  read_ = ScreenOf;
+  const Image back =
+      SettledScreen([](const Image& shot) { return shot.width == 1280 && shot.height == 2 * kPictureHeight; });
+  EXPECT_EQ(back.At(0, 240), 0x555555u) << "the sharp 2x window did not come back";
+
+  // The strip's "full screen" control (strip columns 536..639 of line 5) does what F11 does.
+  read_ = SmoothScreenOf;
+  ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " 1180 1077 click 1").status, 0);
+  SettledScreen(full);
+  const std::optional<Image> again = Capture();
+  ASSERT_TRUE(again && full(*again)) << "the strip's control did not fill the screen";
+  Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(vdp_.Stderr(), "");
+}
+
+// A desktop 800 rows high, where 1x would leave a third of it empty: the window opens 800 rows
+// high with the picture scaled smoothly by 1.47, and each pixel of the axes (one-pixel lines)
+// shows at least half grey at the window pixel whose centre lies on it.
+class LowDesktopTest : public DesktopTest<1400, 800> {};
+
+TEST_F(LowDesktopTest, OpensFilledAndKeepsOnePixelLinesVisible) {
+  StartVdp();
+  const Smooth s = Smooth::Of(800 * 640 / kPictureHeight, 800);
+  std::optional<Image> shot = Capture();
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->width, s.width);
+  ASSERT_EQ(shot->height, 800);
+  const Image script = ScriptPicture(dir_, "run 100\n");
+  // The axes' pixels that the start of the trajectory does not cover.
+  const int axes = static_cast<int>(std::count(script.rgb.begin(), script.rgb.end(), 0x555555u));
+  ASSERT_GT(axes, 1000);
+  int axis = 0;
+  for (int tries = 0; tries < 50; ++tries, std::this_thread::sleep_for(100ms)) {
+    shot = Capture();
+    ASSERT_TRUE(shot);
+    axis = 0;
+    for (int j = 0; j < 480; ++j) {
+      for (int i = 0; i < 640; ++i) {
+        if (script.At(i, j) != 0x555555) continue;
+        const int x = Smooth::Straddling(i, s.width, 640), y = Smooth::Straddling(j, s.height, kPictureHeight);
+        axis += (shot->At(s.left + x, s.top + y) & 0xFF) >= 0x55 / 2;
+      }
+    }
+    if (axis == axes) break;
+  }
+  EXPECT_EQ(axis, axes) << "axis pixels not visible";
+  Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(vdp_.Stderr(), "");
+}
+
 // The toggles of the strip's last line show the layers over the screen, pixel for pixel as
 // vdp-script composes them after the same input, and hide them again.
 TEST_F(WindowTest, ViewTogglesShowTheLayersAsTheComposedPicture) {
@@ -449,30 +633,47 @@ TEST_F(WindowTest, ViewTogglesShowTheLayersAsTheComposedPicture) {
 }
 
 // vdp --views starts with the views shown: the layers over the screen and the time panel
-// below the strip, the window made tall enough for it at the same scale.
-TEST_F(WindowTest, StartsWithTheViewsAskedFor) {
-  StartVdp({"--views", "cycle,time"});
-  const std::optional<Image> first = Capture();
-  ASSERT_TRUE(first);
-  const int factor = first->width / 640;  // the largest whole factor the desktop takes
-  ASSERT_GE(factor, 1);
-  EXPECT_EQ(first->height, factor * (kPictureHeight + 160));
-  std::optional<Image> shot;
-  for (int tries = 0; tries < 50; ++tries) {
-    shot = Capture();
-    ASSERT_TRUE(shot);
-    if (std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor) > 1000) break;
-    std::this_thread::sleep_for(100ms);
+// below the strip, the window sized by the scaling's rule for the taller picture.
+template <int Width, int Height>
+class ViewsTest : public DesktopTest<Width, Height> {
+ protected:
+  // Starts vdp with the cycle and the time panel: its window opens width x height, filled by
+  // the picture, and shows the true cycle and the panel's x(t).
+  void StartsWithTheViews(int width, int height) {
+    this->StartVdp({"--views", "cycle,time"});
+    const std::optional<Image> first = this->Capture();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, width);
+    EXPECT_EQ(first->height, height);
+    std::optional<Image> shot;
+    for (int tries = 0; tries < 50; ++tries) {
+      shot = this->Capture();
+      ASSERT_TRUE(shot);
+      if (std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor) > 1000) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_GT(std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor), 1000) << "no true cycle";
+    // The panel's x(t) in its own orange, below the strip.
+    constexpr int kTaller = kPictureHeight + 160;
+    int orange = 0;
+    for (int y = (kPictureHeight * shot->height + kTaller - 1) / kTaller; y < shot->height; ++y)
+      for (int x = 0; x < shot->width; ++x) orange += shot->At(x, y) == 0xF08C3C;
+    EXPECT_GT(orange, 200) << "no x(t) below the strip";
+    this->Keys("Escape");
+    EXPECT_EQ(this->ExitCode(), 0);
   }
-  EXPECT_GT(std::count(shot->rgb.begin(), shot->rgb.end(), kCycleColor), 1000) << "no true cycle";
-  // The panel's x(t) in its own orange, below the strip.
-  int orange = 0;
-  for (int y = factor * kPictureHeight; y < shot->height; ++y)
-    for (int x = 0; x < shot->width; ++x) orange += shot->At(x, y) == 0xF08C3C;
-  EXPECT_GT(orange, 200) << "no x(t) below the strip";
-  Keys("Escape");
-  EXPECT_EQ(ExitCode(), 0);
+};
+
+// On the usual desktop 1x would leave much of its height empty (the picture without the panel
+// opens sharp at 2x): the window fills the height, smoothly scaled.
+using UsualDesktopViewsTest = ViewsTest<kDesktopWidth, kDesktopHeight>;
+TEST_F(UsualDesktopViewsTest, StartsWithTheViewsAskedFor) {
+  StartsWithTheViews(kDesktopHeight * 640 / (kPictureHeight + 160), kDesktopHeight);
 }
+
+// On a taller desktop the picture with the panel opens sharp at 2x.
+using TallDesktopViewsTest = ViewsTest<1400, 1450>;
+TEST_F(TallDesktopViewsTest, StartsWithTheViewsAskedFor) { StartsWithTheViews(1280, 2 * (kPictureHeight + 160)); }
 
 // Every way to end vdp from outside the program's own keys, wherever it is waiting.
 TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
@@ -490,8 +691,8 @@ TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
       {"window closed in the menu", "key s", close, 0, ""},
       {"window closed in the entry field", "key --delay 150 s s 6", close, 0, ""},
       {"window closed during a pick", "click 1", close, 0, ""},
-      {"window destroyed from outside", "", [this] { ASSERT_EQ(Xdotool("windowclose " + std::to_string(window_)).status, 0); },
-       0, ""},
+      {"window destroyed from outside", "",
+       [this] { ASSERT_EQ(Xdotool("windowclose " + std::to_string(window_)).status, 0); }, 0, ""},
       {"Ctrl+Pause", "", [this] { Keys("ctrl+Pause"); }, 255, "^C\n"},
       {"Ctrl+C in the terminal", "", [this] { vdp_.Signal(SIGINT); }, 255, "^C\n"},
   };
