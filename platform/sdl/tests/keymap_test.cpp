@@ -168,12 +168,9 @@ TEST(KeyMap, OnlyF11AloneIsTheFullScreenKey) {
     Uint16 mod;
     bool fullScreen;
   } cases[] = {
-      {"F11", SDL_SCANCODE_F11, KMOD_NONE, true},
-      {"F11 with Num Lock on", SDL_SCANCODE_F11, KMOD_NUM, true},
-      {"Shift+F11", SDL_SCANCODE_F11, KMOD_LSHIFT, false},
-      {"Ctrl+F11", SDL_SCANCODE_F11, KMOD_RCTRL, false},
-      {"Alt+F11", SDL_SCANCODE_F11, KMOD_LALT, false},
-      {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, false},
+      {"F11", SDL_SCANCODE_F11, KMOD_NONE, true},          {"F11 with Num Lock on", SDL_SCANCODE_F11, KMOD_NUM, true},
+      {"Shift+F11", SDL_SCANCODE_F11, KMOD_LSHIFT, false}, {"Ctrl+F11", SDL_SCANCODE_F11, KMOD_RCTRL, false},
+      {"Alt+F11", SDL_SCANCODE_F11, KMOD_LALT, false},     {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, false},
       {"F12", SDL_SCANCODE_F12, KMOD_NONE, false},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 // The plot's speed in the window: the schedule of the poll's waits, and a paced run of the
 // real program in a window reaching exactly the points of a run at full speed.
+#include "platform/pacing.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,7 +11,6 @@
 #include "app/trace.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/pacing.h"
 #include "platform/sdl/tests/x11_session.h"
 #include "platform/sdl/window.h"
 
@@ -53,8 +54,9 @@ TEST(Pacing, SpeedOptionTakesAPositiveRate) {
     const char* text;
     bool ok;
   };
-  for (const Row& row : {Row{"2000", true}, Row{"1e6", true}, Row{"0.5", false}, Row{"0", false}, Row{"-5", false},
-                         Row{"fast", false}, Row{"", false}, Row{"100x", false}, Row{"nan", false}, Row{"1e10", false}}) {
+  for (const Row& row :
+       {Row{"2000", true}, Row{"1e6", true}, Row{"0.5", false}, Row{"0", false}, Row{"-5", false}, Row{"fast", false},
+        Row{"", false}, Row{"100x", false}, Row{"nan", false}, Row{"1e10", false}}) {
     double rate = 0;
     EXPECT_EQ(pacing::ParseRate(row.text, rate), row.ok) << row.text;
   }

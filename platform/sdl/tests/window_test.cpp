@@ -134,8 +134,7 @@ struct Smooth {
       for (int shift : {16, 8, 0}) {
         double expected = 0;
         for (const auto& [j, wy] : rowParts[py])
-          for (const auto& [i, wx] : columnParts[px])
-            expected += wx * wy * ((picture.At(i, j) >> shift) & 0xFF);
+          for (const auto& [i, wx] : columnParts[px]) expected += wx * wy * ((picture.At(i, j) >> shift) & 0xFF);
         if (std::abs(static_cast<double>((got >> shift) & 0xFF) - expected) > 1.01) {
           std::ostringstream covered;
           for (const auto& [j, wy] : rowParts[py])
@@ -284,8 +283,8 @@ class WindowTest : public ::testing::Test {
   // Starts vdp (with these options) on the private server and waits for its window.
   void StartVdp(std::vector<std::string> options = {}) {
     options.insert(options.begin(), VDP_EXE);
-    ASSERT_TRUE(vdp_.Start(options,
-                           {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", kLeakCheck}, dir_));
+    ASSERT_TRUE(
+        vdp_.Start(options, {"DISPLAY=" + server_.Display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", kLeakCheck}, dir_));
     const ShellResult found = Xdotool("search --sync --onlyvisible --name ^vdp");
     ASSERT_EQ(found.status, 0) << "no vdp window appeared; vdp said: " << vdp_.Stderr();
     window_ = std::stoul(found.out);
