@@ -1,4 +1,4 @@
-#include "platform/sdl/tests/x11_session.h"
+#include "tests/window/x11_session.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -24,7 +24,7 @@
 
 #include "instruments/strip.h"
 #include "platform/font.h"
-#include "platform/sdl/tests/x11_session.h"
+#include "tests/window/x11_session.h"
 
 namespace {
 

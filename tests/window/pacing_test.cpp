@@ -11,8 +11,8 @@
 #include "app/trace.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/sdl/tests/x11_session.h"
 #include "platform/sdl/window.h"
+#include "tests/window/x11_session.h"
 
 namespace {
 
