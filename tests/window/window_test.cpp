@@ -570,6 +570,44 @@ TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
   EXPECT_EQ(vdp_.Stderr(), "");
 }
 
+// A 1080p projector, where no whole factor fits: in full screen the picture fills the screen's
+// 1080 rows, black bars beside it, and each pixel of the axes (one-pixel lines) shows at least
+// half grey at the window pixel whose centre lies on it.
+class ProjectorTest : public DesktopTest<1920, 1080> {};
+
+TEST_F(ProjectorTest, FullScreenScalesThePictureToTheScreensRows) {
+  StartVdp();
+  Keys("F11");
+  const Smooth s = Smooth::Of(1920, 1080);
+  ASSERT_EQ(s.height, 1080);
+  const Image script = ScriptPicture(dir_, "run 100\n");
+  const int axes = static_cast<int>(std::count(script.rgb.begin(), script.rgb.end(), 0x555555u));
+  ASSERT_GT(axes, 1000);
+  int axis = 0;
+  std::optional<Image> shot;
+  for (int tries = 0; tries < 50; ++tries, std::this_thread::sleep_for(100ms)) {
+    shot = Capture();
+    ASSERT_TRUE(shot);
+    if (shot->width != 1920 || shot->height != 1080) continue;
+    axis = 0;
+    for (int j = 0; j < 480; ++j) {
+      for (int i = 0; i < 640; ++i) {
+        if (script.At(i, j) != 0x555555) continue;
+        const int x = Smooth::Straddling(i, s.width, 640), y = Smooth::Straddling(j, s.height, kPictureHeight);
+        axis += (shot->At(s.left + x, s.top + y) & 0xFF) >= 0x55 / 2;
+      }
+    }
+    if (axis == axes) break;
+  }
+  ASSERT_EQ(shot->width, 1920);
+  ASSERT_EQ(shot->height, 1080);
+  EXPECT_EQ(axis, axes) << "axis pixels not visible";
+  EXPECT_EQ(shot->At(s.left - 1, 540), 0u) << "no black bar beside the picture";
+  EXPECT_EQ(shot->At(s.left + s.width, 540), 0u) << "no black bar beside the picture";
+  Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
 // A desktop 800 rows high, where 1x would leave a third of it empty: the window opens 800 rows
 // high with the picture scaled smoothly by 1.47, and each pixel of the axes (one-pixel lines)
 // shows at least half grey at the window pixel whose centre lies on it.
