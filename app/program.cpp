@@ -46,27 +46,43 @@ inline void Plot(const Scales& scales, Real x, Real y) {
     PutPixel(column, row, kPointColor);
 }
 
+// One point of the trajectory: the step, the observers, the plot, then the mouse and the keys.
+// True when the trajectory ends (a start point picked, or the menu closed). A function that
+// returns after every point, since wasm engines optimise a function only for its next call:
+// the main loop itself never returns, so the hot path must not run inside it.
+bool NextPoint(const Scales& scales) {
+  IntegrateStep();
+  if (observers::count != 0) observers::Step();
+  Plot(scales, state.X, state.Y);
+  if (MouseButtons() != 0) {
+    PickStartPoint();
+    return true;
+  }
+  if (KeyPressed()) {
+    if (ReadKey() == kEsc) QuitWithBeep();
+    // The key only opens the menu; one key left waiting when it closes is dropped too.
+    EditParameters();
+    if (KeyPressed()) ReadKey();
+    return true;
+  }
+  return false;
+}
+
+#if defined(__wasm__)
+// Called through a pointer the optimiser cannot see through: the wasm optimiser inlines a
+// function with one caller, which would put the hot path back into the loop.
+bool (*volatile next_point)(const Scales&) = NextPoint;
+#else
+constexpr auto next_point = NextPoint;
+#endif
+
 [[noreturn]] void MainLoop() {
   for (;;) {
     state.X = state.X0;
     state.Y = state.Y0;
     if (observers::count != 0) observers::Restart();
     const Scales scales = ScalesNow();
-    for (;;) {
-      IntegrateStep();
-      if (observers::count != 0) observers::Step();
-      Plot(scales, state.X, state.Y);
-      if (MouseButtons() != 0) {
-        PickStartPoint();
-        break;
-      }
-      if (KeyPressed()) {
-        if (ReadKey() == kEsc) QuitWithBeep();
-        // The key only opens the menu; one key left waiting when it closes is dropped too.
-        EditParameters();
-        if (KeyPressed()) ReadKey();
-        break;
-      }
+    while (!next_point(scales)) {
     }
   }
 }
