@@ -71,9 +71,9 @@ bool NextPoint(const Scales& scales) {
 #if defined(__wasm__)
 // Called through a pointer the optimiser cannot see through: the wasm optimiser inlines a
 // function with one caller, which would put the hot path back into the loop.
-bool (*volatile next_point)(const Scales&) = NextPoint;
+bool (*volatile nextPoint)(const Scales&) = NextPoint;
 #else
-constexpr auto next_point = NextPoint;
+constexpr auto nextPoint = NextPoint;
 #endif
 
 [[noreturn]] void MainLoop() {
@@ -82,7 +82,7 @@ constexpr auto next_point = NextPoint;
     state.Y = state.Y0;
     if (observers::count != 0) observers::Restart();
     const Scales scales = ScalesNow();
-    while (!next_point(scales)) {
+    while (!nextPoint(scales)) {
     }
   }
 }
