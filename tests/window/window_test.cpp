@@ -570,6 +570,21 @@ TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
   EXPECT_EQ(vdp_.Stderr(), "");
 }
 
+// The axes' pixels of the script's picture (those the start of the trajectory does not cover)
+// that show at least half grey at the window pixel whose centre lies on them, in a window
+// picture scaled smoothly as s.
+int AxisPixelsShown(const Image& script, const Image& shot, const Smooth& s) {
+  int shown = 0;
+  for (int j = 0; j < 480; ++j) {
+    for (int i = 0; i < 640; ++i) {
+      if (script.At(i, j) != 0x555555) continue;
+      const int x = Smooth::Straddling(i, s.width, 640), y = Smooth::Straddling(j, s.height, kPictureHeight);
+      shown += (shot.At(s.left + x, s.top + y) & 0xFF) >= 0x55 / 2;
+    }
+  }
+  return shown;
+}
+
 // A 1080p projector, where no whole factor fits: in full screen the picture fills the screen's
 // 1080 rows, black bars beside it, and each pixel of the axes (one-pixel lines) shows at least
 // half grey at the window pixel whose centre lies on it.
@@ -589,14 +604,7 @@ TEST_F(ProjectorTest, FullScreenScalesThePictureToTheScreensRows) {
     shot = Capture();
     ASSERT_TRUE(shot);
     if (shot->width != 1920 || shot->height != 1080) continue;
-    axis = 0;
-    for (int j = 0; j < 480; ++j) {
-      for (int i = 0; i < 640; ++i) {
-        if (script.At(i, j) != 0x555555) continue;
-        const int x = Smooth::Straddling(i, s.width, 640), y = Smooth::Straddling(j, s.height, kPictureHeight);
-        axis += (shot->At(s.left + x, s.top + y) & 0xFF) >= 0x55 / 2;
-      }
-    }
+    axis = AxisPixelsShown(script, *shot, s);
     if (axis == axes) break;
   }
   ASSERT_EQ(shot->width, 1920);
@@ -628,14 +636,7 @@ TEST_F(LowDesktopTest, OpensFilledAndKeepsOnePixelLinesVisible) {
   for (int tries = 0; tries < 50; ++tries, std::this_thread::sleep_for(100ms)) {
     shot = Capture();
     ASSERT_TRUE(shot);
-    axis = 0;
-    for (int j = 0; j < 480; ++j) {
-      for (int i = 0; i < 640; ++i) {
-        if (script.At(i, j) != 0x555555) continue;
-        const int x = Smooth::Straddling(i, s.width, 640), y = Smooth::Straddling(j, s.height, kPictureHeight);
-        axis += (shot->At(s.left + x, s.top + y) & 0xFF) >= 0x55 / 2;
-      }
-    }
+    axis = AxisPixelsShown(script, *shot, s);
     if (axis == axes) break;
   }
   EXPECT_EQ(axis, axes) << "axis pixels not visible";
