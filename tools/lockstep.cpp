@@ -31,6 +31,12 @@ namespace {
 
 std::uint64_t totalCalls = 0;
 
+// A build of the fast step under test.
+struct Build {
+  const char* name;
+  void (*step)();
+};
+
 #ifdef VDP_FAST_STEP
 // The x87 fast step: its SSE2 and AVX2 builds (both counted); the last count is the calls the
 // double unit's flags sent to the plain step.
@@ -38,10 +44,6 @@ using Counts = FastStepCounts;
 Counts& Stats() { return FastStepStats(); }
 constexpr const char* kLastCount = "flagged by the double unit";
 unsigned long long Last(const Counts& c) { return c.flagged; }
-struct Build {
-  const char* name;
-  void (*step)();
-};
 const Build kBuilds[] = {{"SSE2", FastIntegrateStepSse2}, {"AVX2", FastIntegrateStepAvx2}};
 bool Available(const Build& build) { return build.step != FastIntegrateStepAvx2 || FastStepHasAvx2(); }
 #else
@@ -50,10 +52,6 @@ using Counts = SoftFastStepCounts;
 Counts& Stats() { return SoftFastStepStats(); }
 constexpr const char* kLastCount = "undecided";
 unsigned long long Last(const Counts& c) { return c.undecided; }
-struct Build {
-  const char* name;
-  void (*step)();
-};
 const Build kBuilds[] = {{"soft", SoftFastIntegrateStep}};
 bool Available(const Build&) { return true; }
 #endif
