@@ -209,13 +209,7 @@ std::vector<std::uint8_t> Host::ComposeRgb(bool wait, int& height) {
   palette::ToBytes(strip_.Row(0), stripPixels, palette::Standard(), rgb.data() + 3 * screen);
   if (series_) {
     DrawPanel(true);
-    std::uint8_t* out = rgb.data() + 3 * (screen + stripPixels);
-    for (std::size_t i = 0; i < panel; ++i) {
-      const std::uint32_t color = views::ColorRgb(panel_.Row(0)[i]);
-      *out++ = static_cast<std::uint8_t>(color >> 16);
-      *out++ = static_cast<std::uint8_t>(color >> 8);
-      *out++ = static_cast<std::uint8_t>(color);
-    }
+    palette::ToBytes(panel_.Row(0), panel, views::Colors(), rgb.data() + 3 * (screen + stripPixels));
   }
   return rgb;
 }

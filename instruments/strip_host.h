@@ -117,7 +117,7 @@ class Host final : private Observer {
   // for); true when they changed: the backend shows the screen afresh.
   bool UpdateLayers(bool wait = false);
   const views::Plane& Layers() const { return plane_; }
-  // The time panel (view colours, views::ColorRgb), while the time series is shown: drawn
+  // The time panel (view colours, views::Colors), while the time series is shown: drawn
   // afresh when the series moved on since (so not while the plot is paused), at most every
   // few tens of milliseconds, or when all is set; its rows that changed since they were last
   // taken.

@@ -23,9 +23,9 @@ Table Shown() {
   return table;
 }
 
-void ToBytes(const std::uint8_t* indices, std::size_t count, const Table& table, unsigned char* rgb) {
+void ToBytes(const std::uint8_t* indices, std::size_t count, std::span<const Rgb> table, unsigned char* rgb) {
   for (std::size_t i = 0; i < count; ++i) {
-    const Rgb& color = table[indices[i] & 15];
+    const Rgb& color = table[indices[i] % table.size()];
     rgb[3 * i] = color.red;
     rgb[3 * i + 1] = color.green;
     rgb[3 * i + 2] = color.blue;

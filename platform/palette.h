@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace palette {
 
@@ -19,7 +20,8 @@ using Table = std::array<Rgb, 16>;
 Table Standard();
 Table Shown();
 
-// Writes count palette indices as RGB bytes, three a pixel.
-void ToBytes(const std::uint8_t* indices, std::size_t count, const Table& table, unsigned char* rgb);
+// Writes count indices into table as RGB bytes, three a pixel (an index past the table wraps
+// round it).
+void ToBytes(const std::uint8_t* indices, std::size_t count, std::span<const Rgb> table, unsigned char* rgb);
 
 }  // namespace palette

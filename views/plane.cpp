@@ -116,15 +116,21 @@ void DrawCycleAbsent(std::uint8_t* plane, std::string_view reason) {
   PlaneCanvas(plane).Text(4, kPlaneHeight - 12, "true cycle: none, " + std::string(reason), kCycleNote);
 }
 
+ComposedTable ComposedColors(const palette::Table& shown) {
+  ComposedTable table;
+  std::copy(shown.begin(), shown.end(), table.begin());
+  const ColorTable views = Colors();
+  std::copy(views.begin(), views.end(), table.begin() + kComposedView);
+  return table;
+}
+
 void Compose(const Screen& screen, const std::uint8_t* under, const std::uint8_t* over, std::uint8_t* rgb) {
-  std::uint32_t colors[kComposedColors];
-  for (int i = 0; i < 16; ++i) colors[i] = ShownColor(i);
-  for (int i = 0; i < kColorCount; ++i) colors[kComposedView + i] = ColorRgb(static_cast<std::uint8_t>(i));
+  const ComposedTable colors = ComposedColors(palette::Shown());
   for (int i = 0; i < kPlanePixels; ++i) {
-    const std::uint32_t color = colors[ComposedSource(screen.pixels[i], under ? under[i] : 0, over ? over[i] : 0)];
-    rgb[3 * i] = static_cast<std::uint8_t>(color >> 16);
-    rgb[3 * i + 1] = static_cast<std::uint8_t>(color >> 8);
-    rgb[3 * i + 2] = static_cast<std::uint8_t>(color);
+    const palette::Rgb& color = colors[ComposedSource(screen.pixels[i], under ? under[i] : 0, over ? over[i] : 0)];
+    rgb[3 * i] = color.red;
+    rgb[3 * i + 1] = color.green;
+    rgb[3 * i + 2] = color.blue;
   }
 }
 

@@ -10,6 +10,7 @@
 // where the plotted orbit is off the true one; the menu stays readable over it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -54,6 +55,10 @@ void Compose(const Screen& screen, const std::uint8_t* under, const std::uint8_t
 // through this, with a table of the 16 shown colours followed by the view colours.
 constexpr int kComposedView = 16;
 constexpr int kComposedColors = kComposedView + kColorCount;
+using ComposedTable = std::array<palette::Rgb, kComposedColors>;
+// The table ComposedSource's indices point into: the screen's colours as shown, then the view
+// colours.
+ComposedTable ComposedColors(const palette::Table& shown);
 inline int ComposedSource(std::uint8_t index, std::uint8_t under, std::uint8_t over) {
   if (over && (index == 0 || index == kPointColor)) return kComposedView + over;
   if (under && index == 0) return kComposedView + under;

@@ -60,4 +60,12 @@ Set& Requested() {
 
 std::uint32_t ColorRgb(std::uint8_t color) { return color < kColorCount ? kRgb[color] : 0; }
 
+ColorTable Colors() {
+  ColorTable table;
+  for (int i = 0; i < kColorCount; ++i)
+    table[i] = {static_cast<std::uint8_t>(kRgb[i] >> 16), static_cast<std::uint8_t>(kRgb[i] >> 8),
+                static_cast<std::uint8_t>(kRgb[i])};
+  return table;
+}
+
 }  // namespace views

@@ -3,11 +3,13 @@
 // the colours every view draws in.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "instruments/reference_solver.h"
+#include "platform/palette.h"
 
 namespace views {
 
@@ -50,5 +52,8 @@ enum Color : std::uint8_t {
 };
 // 0xRRGGBB of a view colour.
 std::uint32_t ColorRgb(std::uint8_t color);
+// Every view colour, by its index.
+using ColorTable = std::array<palette::Rgb, kColorCount>;
+ColorTable Colors();
 
 }  // namespace views

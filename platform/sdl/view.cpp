@@ -164,12 +164,10 @@ bool PaintStrip(strip::Host& host, bool all, SDL_Rect& changed) {
     PaintBelow(host.Strip(), rows, 0, mapped);
   }
   if (!panelRows.Empty()) {
+    const views::ColorTable colors = views::Colors();
     Uint32 mapped[256] = {};
-    for (int i = 0; i < views::kColorCount; ++i) {
-      const std::uint32_t rgb = views::ColorRgb(static_cast<std::uint8_t>(i));
-      mapped[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                             static_cast<Uint8>(rgb));
-    }
+    for (int i = 0; i < views::kColorCount; ++i)
+      mapped[i] = SDL_MapRGB(surface->format, colors[i].red, colors[i].green, colors[i].blue);
     PaintBelow(host.Panel(), panelRows, strip::kHeight, mapped);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -234,12 +232,8 @@ constexpr int kNoColor = kStripColors + 16;
 palette::Rgb mixed[kNoColor + 1];
 
 void SetMixed(const palette::Table& screenColors) {
-  for (int i = 0; i < 16; ++i) mixed[i] = screenColors[i];
-  for (int i = 0; i < views::kColorCount; ++i) {
-    const std::uint32_t rgb = views::ColorRgb(static_cast<std::uint8_t>(i));
-    mixed[views::kComposedView + i] = {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                                       static_cast<std::uint8_t>(rgb)};
-  }
+  const views::ComposedTable composed = views::ComposedColors(screenColors);
+  std::copy(composed.begin(), composed.end(), mixed);
   const palette::Table standard = palette::Standard();
   for (int i = 0; i < 16; ++i) mixed[kStripColors + i] = standard[i];
   mixed[kNoColor] = {0, 0, 0};
@@ -440,13 +434,10 @@ void Present(strip::Host& host) {
   const palette::Table colors = palette::Shown();
   if (colors != shownColors) repaintAll = true;
   shownColors = colors;
+  const views::ComposedTable composed = views::ComposedColors(colors);
   Uint32 mapped[views::kComposedColors];
-  for (int i = 0; i < 16; ++i) mapped[i] = SDL_MapRGB(surface->format, colors[i].red, colors[i].green, colors[i].blue);
-  for (int i = 0; i < views::kColorCount; ++i) {
-    const std::uint32_t rgb = views::ColorRgb(static_cast<std::uint8_t>(i));
-    mapped[views::kComposedView + i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
-                                                  static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
-  }
+  for (int i = 0; i < views::kComposedColors; ++i)
+    mapped[i] = SDL_MapRGB(surface->format, composed[i].red, composed[i].green, composed[i].blue);
   if (smooth) {
     const bool all = repaintAll;
     repaintAll = false;

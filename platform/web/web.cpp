@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -103,15 +104,11 @@ EM_JS(int, StripPixel, (double x, double y, std::int16_t* column, std::int16_t* 
 std::int64_t Nanoseconds(double ms) { return static_cast<std::int64_t>(ms * 1e6); }
 
 // The page's RGBA words of a palette: its bytes in memory order, opaque.
-void RgbaWords(const palette::Table& colors, std::uint32_t (&words)[16]) {
-  for (int i = 0; i < 16; ++i)
+template <std::size_t N>
+void RgbaWords(const std::array<palette::Rgb, N>& colors, std::uint32_t (&words)[N]) {
+  for (std::size_t i = 0; i < N; ++i)
     words[i] = 0xFF000000u | static_cast<std::uint32_t>(colors[i].blue) << 16 |
                static_cast<std::uint32_t>(colors[i].green) << 8 | colors[i].red;
-}
-
-// The page's RGBA word of a 0xRRGGBB colour.
-std::uint32_t RgbaWord(std::uint32_t rgb) {
-  return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
 }
 
 // Draws the strip and the time panel afresh and puts on the page what changed; the panel
@@ -130,9 +127,11 @@ void PresentStrip() {
     if (!session.panelShown) HidePanel();
   }
   if (session.panelShown && !session.strip.DrawPanel(false).Empty()) {
+    std::uint32_t words[views::kColorCount];
+    RgbaWords(views::Colors(), words);
     const std::uint8_t* pixels = session.strip.Panel().Row(0);
     auto* out = reinterpret_cast<std::uint32_t*>(panelRgba);
-    for (int i = 0; i < views::kTimeWidth * views::kTimeHeight; ++i) out[i] = RgbaWord(views::ColorRgb(pixels[i]));
+    for (int i = 0; i < views::kTimeWidth * views::kTimeHeight; ++i) out[i] = words[pixels[i] % views::kColorCount];
     PutPanel(panelRgba, views::kTimeWidth, views::kTimeHeight);
   }
 }
@@ -162,9 +161,7 @@ void Present() {
   if (session.stripOn && session.strip.LayersShown()) {
     // The screen composed with the layers, as every backend composes it.
     std::uint32_t composed[views::kComposedColors];
-    std::copy_n(words, 16, composed);
-    for (int i = 0; i < views::kColorCount; ++i)
-      composed[views::kComposedView + i] = RgbaWord(views::ColorRgb(static_cast<std::uint8_t>(i)));
+    RgbaWords(views::ComposedColors(session.shownColors), composed);
     const std::uint8_t* under = session.strip.Layers().Under();
     const std::uint8_t* over = session.strip.Layers().Over();
     for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)
