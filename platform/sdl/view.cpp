@@ -319,6 +319,36 @@ SDL_Rect PaintSmooth(int firstRow, int lastRow, int firstColumn, int lastColumn,
   return {left + x0, top + y0, x1 - x0, y1 - y0};
 }
 
+// The screen's rows that changed since the copy shown, gathered in bands of kBandRows rows:
+// the copy is brought up to date row by row, each changed row's span handed to row(r, first,
+// last) as it is taken; returns the number of bands with a change.
+struct Band {
+  int first, last, top, bottom;  // the columns and the rows that changed
+};
+template <class Row>
+int TakeChangedBands(const std::uint8_t* screen, Band (&bands)[ScreenHeight / kBandRows], Row row) {
+  int changed = 0;
+  for (int band = 0; band < ScreenHeight; band += kBandRows) {
+    Band b{ScreenWidth, -1, -1, -1};
+    for (int r = band; r < band + kBandRows; ++r) {
+      const std::uint8_t* now = screen + r * ScreenWidth;
+      std::uint8_t* before = shown + r * ScreenWidth;
+      if (std::memcmp(now, before, ScreenWidth) == 0) continue;
+      int a = 0, z = ScreenWidth - 1;
+      while (now[a] == before[a]) ++a;
+      while (now[z] == before[z]) --z;
+      std::memcpy(before + a, now + a, z - a + 1);
+      row(r, a, z);
+      b.first = std::min(b.first, a);
+      b.last = std::max(b.last, z);
+      if (b.top < 0) b.top = r;
+      b.bottom = r;
+    }
+    if (b.last >= 0) bands[changed++] = b;
+  }
+  return changed;
+}
+
 // Present under the smooth scaling. A window pixel may mix two picture rows, so the changed
 // rows all go into the copy shown before any is painted.
 void PresentSmooth(strip::Host& host, const std::uint8_t* screen, const palette::Table& colors, bool all) {
@@ -334,27 +364,8 @@ void PresentSmooth(strip::Host& host, const std::uint8_t* screen, const palette:
     }
     rects[count++] = PaintSmooth(0, ScreenHeight + belowRows - 1, 0, ScreenWidth - 1, host);
   } else {
-    struct Band {
-      int first, last, top, bottom;
-    } bands[ScreenHeight / kBandRows];
-    int changed = 0;
-    for (int band = 0; band < ScreenHeight; band += kBandRows) {
-      Band b{ScreenWidth, -1, -1, -1};
-      for (int row = band; row < band + kBandRows; ++row) {
-        const std::uint8_t* now = screen + row * ScreenWidth;
-        std::uint8_t* before = shown + row * ScreenWidth;
-        if (std::memcmp(now, before, ScreenWidth) == 0) continue;
-        int a = 0, z = ScreenWidth - 1;
-        while (now[a] == before[a]) ++a;
-        while (now[z] == before[z]) --z;
-        std::memcpy(before + a, now + a, z - a + 1);
-        b.first = std::min(b.first, a);
-        b.last = std::max(b.last, z);
-        if (b.top < 0) b.top = row;
-        b.bottom = row;
-      }
-      if (b.last >= 0) bands[changed++] = b;
-    }
+    Band bands[ScreenHeight / kBandRows];
+    const int changed = TakeChangedBands(screen, bands, [](int, int, int) {});
     for (int i = 0; i < changed; ++i) {
       const Band& b = bands[i];
       rects[count++] = PaintSmooth(b.top, b.bottom, b.first, b.last, host);
@@ -459,25 +470,13 @@ void Present(strip::Host& host) {
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   SDL_Rect rects[ScreenHeight / kBandRows + 1];
   int count = 0;
-  for (int band = 0; band < ScreenHeight; band += kBandRows) {
-    int first = ScreenWidth, last = -1, top = -1, bottom = -1;
-    for (int row = band; row < band + kBandRows; ++row) {
-      const std::uint8_t* now = screen.pixels + row * ScreenWidth;
-      std::uint8_t* before = shown + row * ScreenWidth;
-      if (std::memcmp(now, before, ScreenWidth) == 0) continue;
-      int a = 0, b = ScreenWidth - 1;
-      while (now[a] == before[a]) ++a;
-      while (now[b] == before[b]) --b;
-      std::memcpy(before + a, now + a, b - a + 1);
-      PaintSpan(row, a, b, screen.pixels, mapped);
-      first = std::min(first, a);
-      last = std::max(last, b);
-      if (top < 0) top = row;
-      bottom = row;
-    }
-    if (last < 0) continue;
-    const SDL_Rect rect{columnStart[first], rowStart[top], columnStart[last + 1] - columnStart[first],
-                        rowStart[bottom + 1] - rowStart[top]};
+  Band bands[ScreenHeight / kBandRows];
+  const int changed = TakeChangedBands(screen.pixels, bands,
+                                       [&](int row, int a, int b) { PaintSpan(row, a, b, screen.pixels, mapped); });
+  for (int i = 0; i < changed; ++i) {
+    const Band& b = bands[i];
+    const SDL_Rect rect{columnStart[b.first], rowStart[b.top], columnStart[b.last + 1] - columnStart[b.first],
+                        rowStart[b.bottom + 1] - rowStart[b.top]};
     if (rect.w > 0 && rect.h > 0) rects[count++] = rect;
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
