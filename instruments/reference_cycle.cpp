@@ -4,11 +4,9 @@
 #include <map>
 #include <utility>
 
-// The browser build has no threads: there the cycle is computed when it is waited for.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-#define VDP_REFERENCE_THREADS 0
-#else
-#define VDP_REFERENCE_THREADS 1
+// The browser build has no threads (reference_cycle.h): there the cycle is computed when it is
+// waited for.
+#if VDP_REFERENCE_THREADS
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -18,22 +16,18 @@
 namespace instruments {
 namespace {
 
-// The cache is keyed by the bits of K: every K its own entry, NaN included.
-using Key = RealBits;
-
-Key KeyOf(Real K) { return BitsOf(K); }
-
 bool HasCycle(double k) { return k > 0 && k <= kReferenceMaxK; }
 
-// The last results, the oldest dropped first: a script that changes K thousands of times
+// The last results, keyed by the bits of K (every K its own entry, NaN included), the oldest
+// dropped first: a script that changes K thousands of times
 // keeps a bounded memory (each cycle holds its points).
 class Cache {
  public:
-  const ReferenceCycle* Find(const Key& key) const {
+  const ReferenceCycle* Find(const RealBits& key) const {
     const auto found = values_.find(key);
     return found == values_.end() ? nullptr : &found->second;
   }
-  void Put(const Key& key, ReferenceCycle value) {
+  void Put(const RealBits& key, ReferenceCycle value) {
     if (values_.count(key)) return;
     if (order_.size() == kCapacity) {
       values_.erase(order_.front());
@@ -45,8 +39,8 @@ class Cache {
 
  private:
   static constexpr std::size_t kCapacity = 32;
-  std::map<Key, ReferenceCycle> values_;
-  std::deque<Key> order_;
+  std::map<RealBits, ReferenceCycle> values_;
+  std::deque<RealBits> order_;
 };
 
 }  // namespace
@@ -75,7 +69,7 @@ struct Scheduler {
       lock.unlock();
       ReferenceCycle value = ComputeReferenceCycle(static_cast<double>(K));
       lock.lock();
-      cache.Put(KeyOf(K), std::move(value));
+      cache.Put(BitsOf(K), std::move(value));
       working.reset();
       changed.notify_all();
     }
@@ -104,7 +98,7 @@ std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
   const double k = static_cast<double>(K);
   if (!HasCycle(k)) return ComputeReferenceCycle(k);  // no cycle: known at once
   Scheduler& s = scheduler;
-  const Key key = KeyOf(K);
+  const RealBits key = BitsOf(K);
   std::lock_guard lock(s.mutex);
   if (const ReferenceCycle* found = s.cache.Find(key)) return *found;
   if (!s.Start()) {
@@ -112,7 +106,7 @@ std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
     unavailable.absent = "unavailable (no background thread: " + s.noThread + ")";
     return unavailable;
   }
-  const bool busyWithK = s.working && KeyOf(*s.working) == key;
+  const bool busyWithK = s.working && BitsOf(*s.working) == key;
   if (!busyWithK) {
     s.wanted = K;
     s.changed.notify_all();
@@ -124,13 +118,13 @@ ReferenceCycle ReferenceCycleFor(Real K) {
   const double k = static_cast<double>(K);
   if (!HasCycle(k)) return ComputeReferenceCycle(k);
   Scheduler& s = scheduler;
-  const Key key = KeyOf(K);
+  const RealBits key = BitsOf(K);
   {
     std::unique_lock lock(s.mutex);
     // The worker finishes what it has started: wait for K if it is on it.
-    s.changed.wait(lock, [&] { return !(s.working && KeyOf(*s.working) == key); });
+    s.changed.wait(lock, [&] { return !(s.working && BitsOf(*s.working) == key); });
     if (const ReferenceCycle* found = s.cache.Find(key)) return *found;
-    if (s.wanted && KeyOf(*s.wanted) == key) s.wanted.reset();  // done here instead
+    if (s.wanted && BitsOf(*s.wanted) == key) s.wanted.reset();  // done here instead
   }
   ReferenceCycle value = ComputeReferenceCycle(k);
   std::lock_guard lock(s.mutex);
@@ -149,12 +143,12 @@ Cache cache;
 std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
   const double k = static_cast<double>(K);
   if (!HasCycle(k)) return ComputeReferenceCycle(k);  // no cycle: known at once
-  if (const ReferenceCycle* found = cache.Find(KeyOf(K))) return *found;
+  if (const ReferenceCycle* found = cache.Find(BitsOf(K))) return *found;
   return std::nullopt;
 }
 
 ReferenceCycle ReferenceCycleFor(Real K) {
-  const auto key = KeyOf(K);
+  const RealBits key = BitsOf(K);
   if (const ReferenceCycle* found = cache.Find(key)) return *found;
   ReferenceCycle value = ComputeReferenceCycle(static_cast<double>(K));
   cache.Put(key, value);

@@ -13,10 +13,11 @@ namespace instruments {
 // Whether PeekReferenceCycle starts a computation in the background. Without threads the caller
 // makes it, with ReferenceCycleFor, when it can spare the time.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kComputedInBackground = false;
+#define VDP_REFERENCE_THREADS 0
 #else
-constexpr bool kComputedInBackground = true;
+#define VDP_REFERENCE_THREADS 1
 #endif
+constexpr bool kComputedInBackground = VDP_REFERENCE_THREADS;
 
 // The cached value for K, or nothing yet. K becomes the worker's next task, replacing any K
 // asked for before that it has not started: only the latest K is wanted. Where no thread can
