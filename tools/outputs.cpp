@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/script/script.h"
 #include "platform/utf8.h"
 
 namespace outputs {
