@@ -6,10 +6,9 @@
 #include "display/panel.h"
 #include "interaction/quit.h"
 #include "platform/platform.h"
+#include "platform/settings.h"
 
 namespace {
-
-constexpr std::size_t kMaxLength = 13;
 
 void Redraw(int x, int y, const std::string& prompt, const std::string& text) {
   DrawPanel();
@@ -39,10 +38,10 @@ Real ReadNumber(int x, int y, const std::string& prompt) {
       point = false;
     } else if (key == '-' && text.empty()) {
       text.push_back('-');
-    } else if (key == '.' && !text.empty() && text.size() <= kMaxLength - 2 && !point) {
+    } else if (key == '.' && !text.empty() && text.size() <= settings::kLastPoint && !point) {
       point = true;
       text.push_back('.');
-    } else if (key >= '0' && key <= '9' && text.size() < kMaxLength) {
+    } else if (key >= '0' && key <= '9' && text.size() < settings::kEntryLength) {
       text.push_back(static_cast<char>(key));
     } else if (key == kBackspace) {
       if (!text.empty() && text.back() == '.') point = false;

@@ -5,10 +5,6 @@
 namespace settings {
 namespace {
 
-// The entry field's limits: at most 13 characters, and a "." only while 2 more fit after it.
-constexpr std::size_t kMaxLength = 13;
-constexpr std::size_t kLastPoint = kMaxLength - 2;
-
 // A name or a value as a message shows it: one much longer than the field's cut short.
 std::string Shown(std::string_view text) {
   constexpr std::size_t kShown = 24;
@@ -28,7 +24,7 @@ bool Typeable(std::string_view value, std::string& why) {
     why = "it is empty";
     return false;
   }
-  if (value.size() > kMaxLength) {
+  if (value.size() > kEntryLength) {
     why = "it has " + std::to_string(value.size()) + " characters; the entry field takes at most 13";
     return false;
   }

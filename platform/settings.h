@@ -4,11 +4,17 @@
 // so both type the same keys.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace settings {
+
+// The entry field's limits, which its own code and the check below share: at most 13
+// characters, and a "." only while 2 more fit after it.
+constexpr std::size_t kEntryLength = 13;
+constexpr std::size_t kLastPoint = kEntryLength - 2;
 
 // Opens the menu from the plot; the menu and the entry field ignore it, so it only ever opens.
 constexpr std::uint8_t kMenuKey = ' ';
