@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "model/integrator.h"
+#include "model/scheme.h"
 #include "model/soft_fast_step.h"
 #include "model/state.h"
 
@@ -55,6 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < calls; ++i) {
     state = plain;
     PlainIntegrateStep();
+#ifdef VDP_SOFT_FAST_STEP
+    // Both steps share the accepted step, which runs on the software Real's common cases
+    // first: it is held against the scheme's lines on Real.
+    const Real X = scheme::FullStep(scheme::RhsX{}, plain.Y, plain.X, state.Step);
+    const Real Y = scheme::FullStep(scheme::RhsY<Real>{plain.K}, X, plain.Y, state.Step);
+    if (!Same(X, state.X) || !Same(Y, state.Y)) {
+      std::fprintf(stderr, "the accepted step differs from the scheme on Real after call %d\n", i + 1);
+      std::abort();
+    }
+#endif
     plain = state;
     state = fast;
 #ifdef VDP_FAST_STEP

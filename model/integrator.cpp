@@ -78,18 +78,35 @@ namespace {
 
 // The accepted step's dy/dt, inlined with its operations: a call would pass each software
 // Real through memory (wasm), which costs more than the five operations.
+template <class T>
 struct InlineRhsY {
-  const Real& K;
-  [[gnu::always_inline, gnu::flatten]] Real operator()(Real a, Real b) const { return scheme::RhsY<Real>{K}(a, b); }
+  const T& K;
+  [[gnu::always_inline, gnu::flatten]] T operator()(T a, T b) const { return scheme::RhsY<T>{K}(a, b); }
 };
+
+// X first, then Y from the new X.
+template <class T>
+[[gnu::always_inline]] inline void FullSteps(T& X, T& Y, const T& K, T h) {
+  X = scheme::FullStep(scheme::RhsX{}, Y, X, h);
+  Y = scheme::FullStep(InlineRhsY<T>{K}, X, Y, h);
+}
 
 }  // namespace
 
 [[gnu::flatten]] void AcceptedStep() {
-  // x first, then y from the new x.
-  const Real h = state.Step;
-  state.X = scheme::FullStep(scheme::RhsX{}, state.Y, state.X, h);
-  state.Y = scheme::FullStep(InlineRhsY{state.K}, state.X, state.Y, h);
+#if VDP_SOFT_REAL && !defined(__wasm__)
+  // First on the software Real's common cases alone, which nearly every step stays in; the
+  // step is made again in full when any operation left them. Not in the browser: there the
+  // flags, one more value per Real, cost more than the checks they replace.
+  SoftNormal X = state.X, Y = state.Y;
+  FullSteps<SoftNormal>(X, Y, state.K, state.Step);
+  if (X.Ok() & Y.Ok()) [[likely]] {
+    state.X = X.Value();
+    state.Y = Y.Value();
+    return;
+  }
+#endif
+  FullSteps(state.X, state.Y, state.K, state.Step);
 }
 
 // The fast step where the machine has it; it gives the same bits and falls back to the plain one.

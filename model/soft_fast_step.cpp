@@ -17,6 +17,10 @@
 // quantum argument holds from the same guards, far inside the x87 step's window. Tolerances
 // and Step stay in [2^-1000, 2^1000), so their conversions and the products Eps (1 ± 2^-40)
 // are normal; every halved Step stays at least 2^-kExponentStep.
+//
+// On x86-64 the step is built twice, as the x87 build's is: for every x86-64 and with AVX2,
+// chosen where the processor has it. The trial's operations and their doubles are the same in
+// both (nothing is contracted), so are its decisions.
 #include "model/soft_fast_step.h"
 
 #ifdef VDP_SOFT_FAST_STEP
@@ -92,27 +96,66 @@ constexpr unsigned kUndecided = 0;
 
 SoftFastStepCounts counts;
 
+// K, the tolerances and Step change only now and then: their doubles and guards are kept with
+// the words they came from, and a call compares the words in place of converting again. All
+// zero words are four zeros, which fail the guards of the tolerances and Step.
+struct Parameters {
+  RealBits bits[4];  // K, EpsilonX, EpsilonY, Step
+  double K, EpsilonX, EpsilonY, Step;
+  unsigned usable;  // every guard holds
+};
+Parameters parameters{};
+
+inline RealBits WordsOf(Real v) { return {v.SignExponent(), v.Significand()}; }
+
+[[gnu::noinline, gnu::cold]] void Refresh() {
+  Parameters& p = parameters;
+  p.bits[0] = WordsOf(state.K);
+  p.bits[1] = WordsOf(state.EpsilonX);
+  p.bits[2] = WordsOf(state.EpsilonY);
+  p.bits[3] = WordsOf(state.Step);
+  p.K = NearestDouble(state.K);
+  p.EpsilonX = NearestDouble(state.EpsilonX);
+  p.EpsilonY = NearestDouble(state.EpsilonY);
+  p.Step = NearestDouble(state.Step);
+  p.usable = ZeroOrInWindowOf<kExponentK>(state.K) & PositiveInWindowOf<kExponentTolerance>(state.EpsilonX) &
+             PositiveInWindowOf<kExponentTolerance>(state.EpsilonY) & PositiveInWindowOf<kExponentStep>(state.Step);
+}
+
+inline const Parameters& CurrentParameters() {
+  const Parameters& p = parameters;
+  auto differs = [](Real v, const RealBits& b) {
+    return (v.Significand() ^ b.significand) | static_cast<std::uint64_t>(v.SignExponent() ^ b.signExponent);
+  };
+  if ((differs(state.K, p.bits[0]) | differs(state.EpsilonX, p.bits[1]) | differs(state.EpsilonY, p.bits[2]) |
+       differs(state.Step, p.bits[3])) != 0) [[unlikely]]
+    Refresh();
+  return p;
+}
+
 const Real kLowestStep = RealFromBits(kBias - kExponentStep, std::uint64_t{1} << 63);
 
 }  // namespace
 
 SoftFastStepCounts& SoftFastStepStats() { return counts; }
 
-void SoftFastIntegrateStep() {
-  const unsigned guards =
-      ZeroOrInWindowOf<kExponentXY>(state.X) & ZeroOrInWindowOf<kExponentXY>(state.Y) &
-      ZeroOrInWindowOf<kExponentK>(state.K) & PositiveInWindowOf<kExponentTolerance>(state.EpsilonX) &
-      PositiveInWindowOf<kExponentTolerance>(state.EpsilonY) & PositiveInWindowOf<kExponentStep>(state.Step);
+namespace {
+
+// The step's body, compiled for every machine and, on x86-64, once more with AVX2 (each Quad
+// operation of the trial is then one instruction instead of two).
+[[gnu::always_inline]] inline void SoftFastBody() {
+  const Parameters& p = CurrentParameters();
+  const unsigned guards = ZeroOrInWindowOf<kExponentXY>(state.X) & ZeroOrInWindowOf<kExponentXY>(state.Y) & p.usable;
   if (!guards) {
     ++counts.guarded;
     return PlainIntegrateStep();
   }
   const InputXY x = In<kExponentXY>(NearestDouble(state.X));
   const InputXY y = In<kExponentXY>(NearestDouble(state.Y));
-  const InputK k = In<kExponentK>(NearestDouble(state.K));
-  const Pair eps = {NearestDouble(state.EpsilonX), NearestDouble(state.EpsilonY)};
+  const InputK k = In<kExponentK>(p.K);
+  const Pair eps = {p.EpsilonX, p.EpsilonY};
   const Pair epsHi = eps * kUp, epsLo = eps * kDown;
-  double hd = NearestDouble(state.Step);
+  double hd = p.Step;
   auto judge = [&] { return Judge<true, kExponentStep>(x, y, k, hd, epsHi, epsLo); };
   unsigned d = judge();
   auto fallBack = [&] {
@@ -133,5 +176,26 @@ void SoftFastIntegrateStep() {
   state.Step = h;
   AcceptedStep();
 }
+
+}  // namespace
+
+#if defined(__x86_64__)
+void SoftFastIntegrateStepSse2() { SoftFastBody(); }
+[[gnu::target("avx2")]] void SoftFastIntegrateStepAvx2() { SoftFastBody(); }
+
+bool SoftFastStepHasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+void SoftFastIntegrateStep() {
+  if (SoftFastStepHasAvx2())
+    SoftFastIntegrateStepAvx2();
+  else
+    SoftFastIntegrateStepSse2();
+}
+#else
+void SoftFastIntegrateStep() { SoftFastBody(); }
+#endif
 
 #endif

@@ -145,6 +145,8 @@ class SoftReal {
   static constexpr SoftReal Indefinite() { return {0xFFFF, 0xC000000000000000, 0}; }
 
  private:
+  friend class SoftNormal;
+
   std::uint64_t m_;
   std::uint16_t se_;
 
@@ -240,24 +242,29 @@ class SoftReal {
   // A normal operand: exponent neither 0 nor all ones, integer bit set.
   static constexpr bool Normal(unsigned e, std::uint64_t m) { return e - 1u < 0x7FFEu && (m >> 63); }
 
-  // The common case of a sum: two normal operands less than 64 binades apart and a normal
-  // result. Its branches go to the general code, or follow the order of the operands and the
-  // kind of sum, which stay the same from one call of a line to the next.
-  [[gnu::always_inline]] static SoftReal Add(SoftReal a, SoftReal b, std::uint16_t negateB) {
-    b.se_ ^= negateB;
-    const unsigned ea = a.se_ & 0x7FFFu, eb = b.se_ & 0x7FFFu;
-    if (!Normal(ea, a.m_) || !Normal(eb, b.m_)) [[unlikely]]
-      return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
-    const bool swap = ea < eb || (ea == eb && a.m_ < b.m_);
-    const std::uint64_t big = swap ? b.m_ : a.m_, small = swap ? a.m_ : b.m_;
+  // A result of the common cases below: normal when ok, anything otherwise.
+  struct Common {
+    std::uint64_t m;
+    unsigned se;
+    unsigned ok;  // 1 or 0
+  };
+
+  // The common case of a sum, b's sign already flipped for a difference: two normal operands
+  // less than 64 binades apart and a normal result; ok is false for every other case. Its
+  // branches follow the order of the operands and the kind of sum, which stay the same from
+  // one call of a line to the next.
+  [[gnu::always_inline]] static Common AddCommon(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb) {
+    const unsigned ea = sa & 0x7FFFu, eb = sb & 0x7FFFu;
+    const bool swap = ea < eb || (ea == eb && ma < mb);
+    const std::uint64_t big = swap ? mb : ma, small = swap ? ma : mb;
     const unsigned d = swap ? eb - ea : ea - eb;
     int e = static_cast<int>(swap ? eb : ea);
-    const unsigned sign = (swap ? b.se_ : a.se_) & 0x8000u;
+    const unsigned sign = (swap ? sb : sa) & 0x8000u;
     if (d >= 64) [[unlikely]]
-      return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
+      return {0, 0, 0};
     const std::uint64_t yhi = small >> d, ylo = (small << 1) << (63 - d);
     std::uint64_t hi, lo;
-    if (!((a.se_ ^ b.se_) & 0x8000)) {
+    if (!((sa ^ sb) & 0x8000)) {
       hi = big + yhi;
       lo = ylo;
       if (hi < big) {  // one binade up
@@ -270,7 +277,7 @@ class SoftReal {
       hi = big - yhi - (ylo != 0);
       if (!(hi >> 63)) {
         if (hi == 0) [[unlikely]]
-          return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
+          return {0, 0, 0};
         const int shift = __builtin_clzll(hi);  // cancellation: 1 to 63 bits
         hi = (hi << shift) | ((lo >> 1) >> (63 - shift));
         lo <<= shift;
@@ -278,9 +285,19 @@ class SoftReal {
       }
     }
     hi = RoundedUp(hi, lo);
-    if (static_cast<unsigned>(e - 1) >= 0x7FFEu || hi == 0) [[unlikely]]
+    return {hi, sign | static_cast<unsigned>(e),
+            static_cast<unsigned>((static_cast<unsigned>(e - 1) < 0x7FFEu) & (hi != 0))};
+  }
+
+  // Two normal operands and a normal result take the common case; the rest the general code.
+  [[gnu::always_inline]] static SoftReal Add(SoftReal a, SoftReal b, std::uint16_t negateB) {
+    b.se_ ^= negateB;
+    if (!Normal(a.se_ & 0x7FFFu, a.m_) || !Normal(b.se_ & 0x7FFFu, b.m_)) [[unlikely]]
       return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
-    return {static_cast<std::uint16_t>(sign | static_cast<unsigned>(e)), hi, 0};
+    const Common r = AddCommon(a.m_, a.se_, b.m_, b.se_);
+    if (!r.ok) [[unlikely]]
+      return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
+    return Make(r.se, r.m);
   }
 
   // Every sum; b's sign is already flipped for a difference.
@@ -337,22 +354,27 @@ class SoftReal {
     return Round(sa, (static_cast<U128>(hi) << 64) | lo, ea);
   }
 
-  // Two normal operands and a normal result: one 64 x 64-bit product, a shift by one where its
-  // top bit is clear, and the rounding.
-  [[gnu::always_inline]] static SoftReal Mul(SoftReal a, SoftReal b) {
-    const unsigned ea = a.se_ & 0x7FFFu, eb = b.se_ & 0x7FFFu;
-    if (!Normal(ea, a.m_) || !Normal(eb, b.m_)) [[unlikely]]
-      return Unpack(MulSlow(a.m_, a.se_, b.m_, b.se_));
+  // The common case of a product, two normal operands and a normal result: one 64 x 64-bit
+  // product, a shift by one where its top bit is clear, and the rounding.
+  [[gnu::always_inline]] static Common MulCommon(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb) {
     std::uint64_t hi, lo;
-    Multiply(a.m_, b.m_, hi, lo);
+    Multiply(ma, mb, hi, lo);
     const unsigned shift = static_cast<unsigned>(hi >> 63) ^ 1u;
     hi = (hi << shift) | ((lo >> 63) & shift);
     lo <<= shift;
-    const int e = static_cast<int>(ea + eb - shift) - static_cast<int>(kBias) + 1;
+    const int e = static_cast<int>((sa & 0x7FFFu) + (sb & 0x7FFFu) - shift) - static_cast<int>(kBias) + 1;
     hi = RoundedUp(hi, lo);
-    if (static_cast<unsigned>(e - 1) >= 0x7FFEu || hi == 0) [[unlikely]]
+    return {hi, ((sa ^ sb) & 0x8000u) | static_cast<unsigned>(e),
+            static_cast<unsigned>((static_cast<unsigned>(e - 1) < 0x7FFEu) & (hi != 0))};
+  }
+
+  [[gnu::always_inline]] static SoftReal Mul(SoftReal a, SoftReal b) {
+    if (!Normal(a.se_ & 0x7FFFu, a.m_) || !Normal(b.se_ & 0x7FFFu, b.m_)) [[unlikely]]
       return Unpack(MulSlow(a.m_, a.se_, b.m_, b.se_));
-    return {static_cast<std::uint16_t>(((a.se_ ^ b.se_) & 0x8000u) | static_cast<unsigned>(e)), hi, 0};
+    const Common r = MulCommon(a.m_, a.se_, b.m_, b.se_);
+    if (!r.ok) [[unlikely]]
+      return Unpack(MulSlow(a.m_, a.se_, b.m_, b.se_));
+    return Make(r.se, r.m);
   }
 
   [[gnu::noinline]] static SoftReal MulGeneral(SoftReal a, SoftReal b) {
@@ -365,26 +387,32 @@ class SoftReal {
     return Round(sign, static_cast<U128>(a.m_) * b.m_, ea + eb - static_cast<int>(kBias) + 1);
   }
 
-  // A quotient by n = 2^k * odd, 1 < odd < 2^16 (the step's 6 and 7): the 64-bit integer
-  // quotient m / odd, with a constant divisor, leaves 1 to 16 bits to fill from the remainder.
-  // An odd divisor never gives a tie, so the rounding needs only the last remainder.
-  [[gnu::always_inline]] static SoftReal DivBySmall(SoftReal a, int n) {
+  // A quotient by n = 2^k * odd, 1 < odd < 2^16 (the step's 6 and 7), of a normal operand with
+  // a normal result: the 64-bit integer quotient m / odd, with a constant divisor, leaves 1 to
+  // 16 bits to fill from the remainder. An odd divisor never gives a tie, so the rounding
+  // needs only the last remainder.
+  [[gnu::always_inline]] static Common DivBySmallCommon(std::uint64_t m, unsigned se, int n) {
     const int k = __builtin_ctz(static_cast<unsigned>(n));
     const std::uint32_t odd = static_cast<std::uint32_t>(n) >> k;
-    const unsigned ea = a.se_ & 0x7FFFu;
-    if (odd == 1 || !Normal(ea, a.m_)) [[unlikely]]
-      return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_));
-    const std::uint64_t q = a.m_ / odd;
-    const std::uint32_t r = static_cast<std::uint32_t>(a.m_ - q * odd);
-    const int t = __builtin_clzll(q);  // q >= 2^63 / odd, so t <= 16
+    const std::uint64_t q = m / odd;
+    const std::uint32_t r = static_cast<std::uint32_t>(m - q * odd);
+    const int t = __builtin_clzll(q | 1);  // q >= 2^63 / odd, so t <= 16
     const std::uint32_t rest = r << t, f = rest / odd;
     const std::uint64_t quotient = (q << t) | f;
     // Rounds up when the remainder is above half the divisor; the sum cannot carry out.
     const std::uint64_t rounded = quotient + (2 * (rest - f * odd) > odd);
-    const int e = static_cast<int>(ea) - t - k;
-    if (e < 1) [[unlikely]]
+    const int e = static_cast<int>(se & 0x7FFFu) - t - k;
+    return {rounded, (se & 0x8000u) | static_cast<unsigned>(e), static_cast<unsigned>(e >= 1)};
+  }
+
+  [[gnu::always_inline]] static SoftReal DivBySmall(SoftReal a, int n) {
+    const std::uint32_t odd = static_cast<std::uint32_t>(n) >> __builtin_ctz(static_cast<unsigned>(n));
+    if (odd == 1 || !Normal(a.se_ & 0x7FFFu, a.m_)) [[unlikely]]
       return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_));
-    return {static_cast<std::uint16_t>((a.se_ & 0x8000u) | static_cast<unsigned>(e)), rounded, 0};
+    const Common r = DivBySmallCommon(a.m_, a.se_, n);
+    if (!r.ok) [[unlikely]]
+      return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_));
+    return Make(r.se, r.m);
   }
 
   [[gnu::noinline]] static SoftReal Div(SoftReal a, SoftReal b) {
@@ -487,6 +515,66 @@ class SoftReal {
     e += e == 0;
     return (static_cast<U128>(e) << 64) | a.m_;
   }
+};
+
+// SoftNormal: SoftReal's common cases alone, for a computation that is then checked once. Each
+// value carries a flag, set while the value and every value it came from are normal results
+// of those cases (normal operands, a normal result); a result whose flag is set has SoftReal's
+// bits, from the same lines. No other case is handled: where the flag is clear the value
+// means nothing, and the computation is to be made again on SoftReal. Without the checks on
+// operands and the calls to the general code on the way, the common case runs as straight
+// code.
+class SoftNormal {
+ public:
+  constexpr SoftNormal(SoftReal v) : m_(v.m_), se_(v.se_), ok_(SoftReal::Normal(v.se_ & 0x7FFFu, v.m_)) {}
+  // Integers (the step's constant 1), through SoftReal's exact conversion.
+  template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
+  constexpr SoftNormal(Int n) : SoftNormal(SoftReal(n)) {}
+
+  // Whether this value is SoftReal's result; then Value() is it.
+  bool Ok() const { return ok_ != 0; }
+  SoftReal Value() const { return SoftReal::Make(se_, m_); }
+
+  [[gnu::always_inline]] friend SoftNormal operator+(SoftNormal a, SoftNormal b) { return Sum(a, b, 0); }
+  [[gnu::always_inline]] friend SoftNormal operator-(SoftNormal a, SoftNormal b) { return Sum(a, b, 0x8000); }
+  [[gnu::always_inline]] friend SoftNormal operator*(SoftNormal a, SoftNormal b) { return Product(a, b); }
+
+  // By a power of two, an exponent change that keeps the result normal; by 6, SoftReal's
+  // quotient by a small integer. Only an int takes these, as in SoftReal.
+  template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
+  [[gnu::always_inline]] friend SoftNormal operator*(Int n, SoftNormal a) {
+    static_assert(sizeof(Int) == sizeof(int));
+    const int k = __builtin_ctz(static_cast<unsigned>(n));
+    const unsigned e = a.se_ & 0x7FFFu;
+    const bool ok = n > 0 && (n & (n - 1)) == 0 && e - 1u < 0x7FFEu - static_cast<unsigned>(k);
+    return {a.m_, a.se_ + static_cast<unsigned>(k), a.ok_ & ok};
+  }
+  template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
+  [[gnu::always_inline]] friend SoftNormal operator/(SoftNormal a, Int n) {
+    const int k = __builtin_ctz(static_cast<unsigned>(n));
+    if ((n & (n - 1)) == 0) {
+      const unsigned e = a.se_ & 0x7FFFu;
+      return {a.m_, a.se_ - static_cast<unsigned>(k), a.ok_ & (n > 0) & (e > static_cast<unsigned>(k))};
+    }
+    return Quotient(a, n);
+  }
+
+ private:
+  [[gnu::always_inline]] static SoftNormal Sum(SoftNormal a, SoftNormal b, unsigned negateB) {
+    return {SoftReal::AddCommon(a.m_, a.se_, b.m_, b.se_ ^ negateB), a.ok_ & b.ok_};
+  }
+  [[gnu::always_inline]] static SoftNormal Product(SoftNormal a, SoftNormal b) {
+    return {SoftReal::MulCommon(a.m_, a.se_, b.m_, b.se_), a.ok_ & b.ok_};
+  }
+  [[gnu::always_inline]] static SoftNormal Quotient(SoftNormal a, int n) {
+    return {SoftReal::DivBySmallCommon(a.m_, a.se_, n), a.ok_ & (n > 0) & (n < 0x10000)};
+  }
+  constexpr SoftNormal(std::uint64_t m, unsigned se, unsigned ok) : m_(m), se_(se), ok_(ok) {}
+  constexpr SoftNormal(SoftReal::Common r, unsigned ok) : m_(r.m), se_(r.se), ok_(ok & r.ok) {}
+
+  std::uint64_t m_;
+  unsigned se_;  // SoftReal's sign-and-exponent word
+  unsigned ok_;  // 1 or 0
 };
 
 template <>

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "model/integrator.h"
+#include "model/scheme.h"
 #include "model/state.h"
 
 namespace {
@@ -152,4 +155,35 @@ TEST(Real, NearestOfAProductByADoubleIsTheRealOne) {
   }
   const Real nan = std::numeric_limits<Real>::quiet_NaN();
   EXPECT_EQ(NearestInt64OfProduct(nan, 120), NearestInt64(nan));
+}
+
+// The accepted step gives the scheme's lines on Real, whichever way it takes: states along an
+// orbit, random ones, and ones whose operations leave the normal range or cancel (the origin,
+// a zero K, a point exactly at x = 1, tiny and huge values).
+TEST(AcceptedStep, IsTheSchemesFullStepOnEveryState) {
+  struct Case {
+    Real X, Y, K, Step;
+  };
+  std::vector<Case> cases = {{0, 0, 2, 5e-14L},
+                             {1, 0, 2, 0.01L},
+                             {0, 1, 0, 0.01L},
+                             {1, 1, 1, 0.5L},
+                             {1e-4000L, 1e-4000L, 2, 1e-4000L},
+                             {1e4000L, -1e4000L, 5, 1e-3L},
+                             {2, -3, 1e-4900L, 1e-4900L},
+                             {-2, 2, 0.1L, 1e4900L}};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-3, 3);
+  for (int i = 0; i < 2000; ++i) cases.push_back({unit(random), unit(random), unit(random) * 10, 1e-4L * (i % 50 + 1)});
+  for (const Case& c : cases) {
+    state.X = c.X;
+    state.Y = c.Y;
+    state.K = c.K;
+    state.Step = c.Step;
+    AcceptedStep();
+    const Real X = scheme::FullStep(scheme::RhsX{}, c.Y, c.X, c.Step);
+    const Real Y = scheme::FullStep(scheme::RhsY<Real>{c.K}, X, c.Y, c.Step);
+    ASSERT_EQ(BitsOf(state.X), BitsOf(X)) << Digits(c.X) << " " << Digits(c.Y);
+    ASSERT_EQ(BitsOf(state.Y), BitsOf(Y)) << Digits(c.X) << " " << Digits(c.Y);
+  }
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,54 @@ TEST(SoftReal, IntegerFactorsAgreeWithTheGeneralOperations) {
       EXPECT_EQ(Text(Of(n * s)), Text(Of(SoftReal(n) * s))) << n << " * " << Text(a);
     }
   }
+}
+
+// SoftNormal's results, where it calls them good, are SoftReal's; where an operand or the
+// result leaves the common case, the flag says so and stays clear after. Pairs of the
+// boundary operands, then random normals near one another (ties, carries, cancellation) and
+// far apart.
+TEST(SoftNormal, AGoodResultIsSoftRealsAndALeftCaseStaysFlagged) {
+  std::vector<Bits> operands = kOperands;
+  std::mt19937_64 random(20261226);
+  for (int i = 0; i < 400; ++i) {
+    const std::uint16_t e = static_cast<std::uint16_t>(i < 300 ? 0x3FFF - 3 + random() % 7 : 1 + random() % 0x7FFE);
+    std::uint64_t m = random() | kInt;
+    if (i % 4 == 0) m &= ~std::uint64_t{0} << 40;  // trailing zeros: exact results and ties
+    operands.push_back({static_cast<std::uint16_t>(e | (random() & 1 ? 0x8000 : 0)), m});
+  }
+  const SoftNormal bad = SoftReal(Bits{0x0000, 0}.signExponent, 0, 0);
+  int good = 0;
+  auto check = [&](SoftNormal r, SoftReal expected, const std::string& what) {
+    if (!r.Ok()) return;
+    ++good;
+    ASSERT_EQ(Text(Of(r.Value())), Text(Of(expected))) << what;
+  };
+  for (const Bits& a : operands) {
+    const SoftReal x = From(a);
+    for (const Bits& b : operands) {
+      const SoftReal y = From(b);
+      const std::string what = Text(a) + " with " + Text(b);
+      check(SoftNormal(x) + SoftNormal(y), x + y, what + " +");
+      check(SoftNormal(x) - SoftNormal(y), x - y, what + " -");
+      check(SoftNormal(x) * SoftNormal(y), x * y, what + " *");
+    }
+    for (const int n : {2, 4, 16}) check(n * SoftNormal(x), n * x, Text(a) + " * n");
+    for (const int n : {2, 6, 7}) check(SoftNormal(x) / n, x / n, Text(a) + " / n");
+    EXPECT_FALSE((SoftNormal(x) + bad).Ok() || (bad * SoftNormal(x)).Ok() || (bad / 6).Ok() || (2 * bad).Ok());
+  }
+  // Most random pairs are the common case: the flag is not simply always clear.
+  EXPECT_GT(good, static_cast<int>(operands.size() * operands.size()));
+  // Each way out of the common case: a zero or subnormal operand, a sum beyond 64 binades, an
+  // exact cancellation, overflow and a subnormal result.
+  const SoftReal one = From({0x3FFF, kInt}), tiny = From({0x0001, kInt}), huge = From({0x7FFE, kInt});
+  EXPECT_FALSE((SoftNormal(one) + SoftNormal(SoftReal(0))).Ok());
+  EXPECT_FALSE((SoftNormal(one) * SoftNormal(From({0x0000, 1}))).Ok());
+  EXPECT_FALSE((SoftNormal(one) + SoftNormal(From({0x3FBF, kInt}))).Ok());
+  EXPECT_FALSE((SoftNormal(one) - SoftNormal(one)).Ok());
+  EXPECT_FALSE((SoftNormal(huge) * SoftNormal(SoftReal(2))).Ok() || (SoftNormal(huge) + SoftNormal(huge)).Ok() ||
+               (2 * SoftNormal(huge)).Ok());
+  EXPECT_FALSE((SoftNormal(tiny) * SoftNormal(From({0x3FFE, kInt}))).Ok() || (SoftNormal(tiny) / 2).Ok() ||
+               (SoftNormal(tiny) / 6).Ok());
 }
 
 TEST(SoftReal, IntegersConvertExactlyAndTheHostFormatRoundTrips) {

@@ -17,6 +17,7 @@
 
 #include "model/fast_step.h"
 #include "model/integrator.h"
+#include "model/scheme.h"
 #include "model/soft_fast_step.h"
 #include "model/state.h"
 
@@ -52,8 +53,13 @@ using Counts = SoftFastStepCounts;
 Counts& Stats() { return SoftFastStepStats(); }
 constexpr const char* kLastCount = "undecided";
 unsigned long long Last(const Counts& c) { return c.undecided; }
+#if defined(__x86_64__)
+const Build kBuilds[] = {{"SSE2", SoftFastIntegrateStepSse2}, {"AVX2", SoftFastIntegrateStepAvx2}};
+bool Available(const Build& build) { return build.step != SoftFastIntegrateStepAvx2 || SoftFastStepHasAvx2(); }
+#else
 const Build kBuilds[] = {{"soft", SoftFastIntegrateStep}};
 bool Available(const Build&) { return true; }
+#endif
 #endif
 
 // How the fast step took the calls since the last report.
@@ -102,7 +108,7 @@ void Report(const char* scenario, const char* which, const ProgramState& before,
   Print("X", plain.X);
   Print("Y", plain.Y);
   Print("Step", plain.Step);
-  std::puts("fast step:");
+  std::printf("%s:\n", which);
   Print("X", state.X);
   Print("Y", state.Y);
   Print("Step", state.Step);
@@ -115,6 +121,14 @@ void Compare(const char* scenario) {
   const ProgramState before = state;
   PlainIntegrateStep();
   const ProgramState plain = state;
+#ifdef VDP_SOFT_FAST_STEP
+  // The accepted step runs on the software Real's common cases and falls back to the general
+  // operations: both share every call, so it is held against the scheme's lines on Real here.
+  state.X = scheme::FullStep(scheme::RhsX{}, before.Y, before.X, plain.Step);
+  state.Y = scheme::FullStep(scheme::RhsY<Real>{before.K}, state.X, before.Y, plain.Step);
+  state.Step = plain.Step;
+  if (!Same(state.X, plain.X) || !Same(state.Y, plain.Y)) Report(scenario, "the scheme on Real", before, plain);
+#endif
   for (const Build& build : kBuilds) {
     if (!Available(build)) continue;
     state = before;
