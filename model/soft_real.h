@@ -396,7 +396,8 @@ class SoftReal {
     const std::uint32_t odd = static_cast<std::uint32_t>(n) >> k;
     const std::uint64_t q = m / odd;
     const std::uint32_t r = static_cast<std::uint32_t>(m - q * odd);
-    const int t = __builtin_clzll(q | 1);  // q >= 2^63 / odd, so t <= 16
+    // q >= 2^63 / odd, so t <= 16; the masks keep a caller's other operands defined.
+    const int t = __builtin_clzll(q | 1) & 31;
     const std::uint32_t rest = r << t, f = rest / odd;
     const std::uint64_t quotient = (q << t) | f;
     // Rounds up when the remainder is above half the divisor; the sum cannot carry out.
@@ -543,7 +544,6 @@ class SoftNormal {
   // quotient by a small integer. Only an int takes these, as in SoftReal.
   template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
   [[gnu::always_inline]] friend SoftNormal operator*(Int n, SoftNormal a) {
-    static_assert(sizeof(Int) == sizeof(int));
     const int k = __builtin_ctz(static_cast<unsigned>(n));
     const unsigned e = a.se_ & 0x7FFFu;
     const bool ok = n > 0 && (n & (n - 1)) == 0 && e - 1u < 0x7FFEu - static_cast<unsigned>(k);
