@@ -156,7 +156,7 @@ namespace {
   const Pair eps = {p.EpsilonX, p.EpsilonY};
   const Pair epsHi = eps * kUp, epsLo = eps * kDown;
   double hd = p.Step;
-  auto judge = [&] { return Judge<true, kExponentStep>(x, y, k, hd, epsHi, epsLo); };
+  auto judge = [&]() __attribute__((always_inline)) { return Judge<true, kExponentStep>(x, y, k, hd, epsHi, epsLo); };
   unsigned d = judge();
   auto fallBack = [&] {
     ++(d == kUndecided ? counts.undecided : counts.uncertain);
