@@ -242,18 +242,15 @@ class SoftReal {
   // A normal operand: exponent neither 0 nor all ones, integer bit set.
   static constexpr bool Normal(unsigned e, std::uint64_t m) { return e - 1u < 0x7FFEu && (m >> 63); }
 
-  // A result of the common cases below: normal when ok, anything otherwise.
-  struct Common {
-    std::uint64_t m;
-    unsigned se;
-    unsigned ok;  // 1 or 0
-  };
+  // The common cases below give their result as made(signExponent, significand), and leave
+  // every other case to failed(): SoftReal calls its general code there, SoftNormal flags it.
 
   // The common case of a sum, b's sign already flipped for a difference: two normal operands
-  // less than 64 binades apart and a normal result; ok is false for every other case. Its
-  // branches follow the order of the operands and the kind of sum, which stay the same from
-  // one call of a line to the next.
-  [[gnu::always_inline]] static Common AddCommon(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb) {
+  // less than 64 binades apart and a normal result. Its branches follow the order of the
+  // operands and the kind of sum, which stay the same from one call of a line to the next.
+  template <class Made, class Failed>
+  [[gnu::always_inline]] static auto AddCommon(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb, Made made,
+                                               Failed failed) {
     const unsigned ea = sa & 0x7FFFu, eb = sb & 0x7FFFu;
     const bool swap = ea < eb || (ea == eb && ma < mb);
     const std::uint64_t big = swap ? mb : ma, small = swap ? ma : mb;
@@ -261,7 +258,7 @@ class SoftReal {
     int e = static_cast<int>(swap ? eb : ea);
     const unsigned sign = (swap ? sb : sa) & 0x8000u;
     if (d >= 64) [[unlikely]]
-      return {0, 0, 0};
+      return failed();
     const std::uint64_t yhi = small >> d, ylo = (small << 1) << (63 - d);
     std::uint64_t hi, lo;
     if (!((sa ^ sb) & 0x8000)) {
@@ -277,7 +274,7 @@ class SoftReal {
       hi = big - yhi - (ylo != 0);
       if (!(hi >> 63)) {
         if (hi == 0) [[unlikely]]
-          return {0, 0, 0};
+          return failed();
         const int shift = __builtin_clzll(hi);  // cancellation: 1 to 63 bits
         hi = (hi << shift) | ((lo >> 1) >> (63 - shift));
         lo <<= shift;
@@ -285,19 +282,23 @@ class SoftReal {
       }
     }
     hi = RoundedUp(hi, lo);
-    return {hi, sign | static_cast<unsigned>(e),
-            static_cast<unsigned>((static_cast<unsigned>(e - 1) < 0x7FFEu) & (hi != 0))};
+    if (static_cast<unsigned>(e - 1) >= 0x7FFEu || hi == 0) [[unlikely]]
+      return failed();
+    return made(sign | static_cast<unsigned>(e), hi);
   }
+
+  // SoftReal's result of a common case.
+  struct Made {
+    SoftReal operator()(unsigned se, std::uint64_t m) const { return Make(se, m); }
+  };
 
   // Two normal operands and a normal result take the common case; the rest the general code.
   [[gnu::always_inline]] static SoftReal Add(SoftReal a, SoftReal b, std::uint16_t negateB) {
     b.se_ ^= negateB;
+    const auto slow = [=] { return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB)); };
     if (!Normal(a.se_ & 0x7FFFu, a.m_) || !Normal(b.se_ & 0x7FFFu, b.m_)) [[unlikely]]
-      return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
-    const Common r = AddCommon(a.m_, a.se_, b.m_, b.se_);
-    if (!r.ok) [[unlikely]]
-      return Unpack(AddSlow(a.m_, a.se_, b.m_, b.se_, negateB));
-    return Make(r.se, r.m);
+      return slow();
+    return AddCommon(a.m_, a.se_, b.m_, b.se_, Made{}, slow);
   }
 
   // Every sum; b's sign is already flipped for a difference.
@@ -356,7 +357,9 @@ class SoftReal {
 
   // The common case of a product, two normal operands and a normal result: one 64 x 64-bit
   // product, a shift by one where its top bit is clear, and the rounding.
-  [[gnu::always_inline]] static Common MulCommon(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb) {
+  template <class Made, class Failed>
+  [[gnu::always_inline]] static auto MulCommon(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb, Made made,
+                                               Failed failed) {
     std::uint64_t hi, lo;
     Multiply(ma, mb, hi, lo);
     const unsigned shift = static_cast<unsigned>(hi >> 63) ^ 1u;
@@ -364,17 +367,16 @@ class SoftReal {
     lo <<= shift;
     const int e = static_cast<int>((sa & 0x7FFFu) + (sb & 0x7FFFu) - shift) - static_cast<int>(kBias) + 1;
     hi = RoundedUp(hi, lo);
-    return {hi, ((sa ^ sb) & 0x8000u) | static_cast<unsigned>(e),
-            static_cast<unsigned>((static_cast<unsigned>(e - 1) < 0x7FFEu) & (hi != 0))};
+    if (static_cast<unsigned>(e - 1) >= 0x7FFEu || hi == 0) [[unlikely]]
+      return failed();
+    return made(((sa ^ sb) & 0x8000u) | static_cast<unsigned>(e), hi);
   }
 
   [[gnu::always_inline]] static SoftReal Mul(SoftReal a, SoftReal b) {
+    const auto slow = [=] { return Unpack(MulSlow(a.m_, a.se_, b.m_, b.se_)); };
     if (!Normal(a.se_ & 0x7FFFu, a.m_) || !Normal(b.se_ & 0x7FFFu, b.m_)) [[unlikely]]
-      return Unpack(MulSlow(a.m_, a.se_, b.m_, b.se_));
-    const Common r = MulCommon(a.m_, a.se_, b.m_, b.se_);
-    if (!r.ok) [[unlikely]]
-      return Unpack(MulSlow(a.m_, a.se_, b.m_, b.se_));
-    return Make(r.se, r.m);
+      return slow();
+    return MulCommon(a.m_, a.se_, b.m_, b.se_, Made{}, slow);
   }
 
   [[gnu::noinline]] static SoftReal MulGeneral(SoftReal a, SoftReal b) {
@@ -391,7 +393,8 @@ class SoftReal {
   // a normal result: the 64-bit integer quotient m / odd, with a constant divisor, leaves 1 to
   // 16 bits to fill from the remainder. An odd divisor never gives a tie, so the rounding
   // needs only the last remainder.
-  [[gnu::always_inline]] static Common DivBySmallCommon(std::uint64_t m, unsigned se, int n) {
+  template <class Made, class Failed>
+  [[gnu::always_inline]] static auto DivBySmallCommon(std::uint64_t m, unsigned se, int n, Made made, Failed failed) {
     const int k = __builtin_ctz(static_cast<unsigned>(n));
     const std::uint32_t odd = static_cast<std::uint32_t>(n) >> k;
     const std::uint64_t q = m / odd;
@@ -403,17 +406,17 @@ class SoftReal {
     // Rounds up when the remainder is above half the divisor; the sum cannot carry out.
     const std::uint64_t rounded = quotient + (2 * (rest - f * odd) > odd);
     const int e = static_cast<int>(se & 0x7FFFu) - t - k;
-    return {rounded, (se & 0x8000u) | static_cast<unsigned>(e), static_cast<unsigned>(e >= 1)};
+    if (e < 1) [[unlikely]]
+      return failed();
+    return made((se & 0x8000u) | static_cast<unsigned>(e), rounded);
   }
 
   [[gnu::always_inline]] static SoftReal DivBySmall(SoftReal a, int n) {
     const std::uint32_t odd = static_cast<std::uint32_t>(n) >> __builtin_ctz(static_cast<unsigned>(n));
+    const auto slow = [=] { return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_)); };
     if (odd == 1 || !Normal(a.se_ & 0x7FFFu, a.m_)) [[unlikely]]
-      return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_));
-    const Common r = DivBySmallCommon(a.m_, a.se_, n);
-    if (!r.ok) [[unlikely]]
-      return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_));
-    return Make(r.se, r.m);
+      return slow();
+    return DivBySmallCommon(a.m_, a.se_, n, Made{}, slow);
   }
 
   [[gnu::noinline]] static SoftReal Div(SoftReal a, SoftReal b) {
@@ -560,17 +563,24 @@ class SoftNormal {
   }
 
  private:
+  // A common case's result, carrying its operands' flag; the others carry a clear one.
+  struct Made {
+    unsigned ok;
+    SoftNormal operator()(unsigned se, std::uint64_t m) const { return {m, se, ok}; }
+  };
+  struct Failed {
+    SoftNormal operator()() const { return {0, 0, 0}; }
+  };
   [[gnu::always_inline]] static SoftNormal Sum(SoftNormal a, SoftNormal b, unsigned negateB) {
-    return {SoftReal::AddCommon(a.m_, a.se_, b.m_, b.se_ ^ negateB), a.ok_ & b.ok_};
+    return SoftReal::AddCommon(a.m_, a.se_, b.m_, b.se_ ^ negateB, Made{a.ok_ & b.ok_}, Failed{});
   }
   [[gnu::always_inline]] static SoftNormal Product(SoftNormal a, SoftNormal b) {
-    return {SoftReal::MulCommon(a.m_, a.se_, b.m_, b.se_), a.ok_ & b.ok_};
+    return SoftReal::MulCommon(a.m_, a.se_, b.m_, b.se_, Made{a.ok_ & b.ok_}, Failed{});
   }
   [[gnu::always_inline]] static SoftNormal Quotient(SoftNormal a, int n) {
-    return {SoftReal::DivBySmallCommon(a.m_, a.se_, n), a.ok_ & (n > 0) & (n < 0x10000)};
+    return SoftReal::DivBySmallCommon(a.m_, a.se_, n, Made{a.ok_ & (n > 0) & (n < 0x10000)}, Failed{});
   }
   constexpr SoftNormal(std::uint64_t m, unsigned se, unsigned ok) : m_(m), se_(se), ok_(ok) {}
-  constexpr SoftNormal(SoftReal::Common r, unsigned ok) : m_(r.m), se_(r.se), ok_(ok & r.ok) {}
 
   std::uint64_t m_;
   unsigned se_;  // SoftReal's sign-and-exponent word
