@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #ifdef VDP_SOFT_FAST_STEP
     // Both steps share the accepted step, which runs on the software Real's common cases
     // first: it is held against the scheme's lines on Real.
-    const Real X = scheme::FullStep(scheme::RhsX{}, plain.Y, plain.X, state.Step);
-    const Real Y = scheme::FullStep(scheme::RhsY<Real>{plain.K}, X, plain.Y, state.Step);
+    Real X = plain.X, Y = plain.Y;
+    scheme::FullSteps(X, Y, scheme::RhsY<Real>{plain.K}, state.Step);
     if (!Same(X, state.X) || !Same(Y, state.Y)) {
       std::fprintf(stderr, "the accepted step differs from the scheme on Real after call %d\n", i + 1);
       std::abort();

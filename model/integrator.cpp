@@ -84,13 +84,6 @@ struct InlineRhsY {
   [[gnu::always_inline, gnu::flatten]] T operator()(T a, T b) const { return scheme::RhsY<T>{K}(a, b); }
 };
 
-// X first, then Y from the new X.
-template <class T>
-[[gnu::always_inline]] inline void FullSteps(T& X, T& Y, const T& K, T h) {
-  X = scheme::FullStep(scheme::RhsX{}, Y, X, h);
-  Y = scheme::FullStep(InlineRhsY<T>{K}, X, Y, h);
-}
-
 }  // namespace
 
 [[gnu::flatten]] void AcceptedStep() {
@@ -99,14 +92,15 @@ template <class T>
   // step is made again in full when any operation left them. Not in the browser: there the
   // flags, one more value per Real, cost more than the checks they replace.
   SoftNormal X = state.X, Y = state.Y;
-  FullSteps<SoftNormal>(X, Y, state.K, state.Step);
+  const SoftNormal K = state.K;
+  scheme::FullSteps(X, Y, InlineRhsY<SoftNormal>{K}, SoftNormal(state.Step));
   if (X.Ok() & Y.Ok()) [[likely]] {
     state.X = X.Value();
     state.Y = Y.Value();
     return;
   }
 #endif
-  FullSteps(state.X, state.Y, state.K, state.Step);
+  scheme::FullSteps(state.X, state.Y, InlineRhsY<Real>{state.K}, state.Step);
 }
 
 // The fast step where the machine has it; it gives the same bits and falls back to the plain one.

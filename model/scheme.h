@@ -83,4 +83,12 @@ inline T FullStep(F f, T u, T v, T h) {
   return v + Increment(k1, k2, k3);
 }
 
+// The accepted step from (X, Y): X first, then Y from the new X; rhsY is dy/dt (RhsY, or a
+// caller's wrapper of it).
+template <class T, class FY>
+[[gnu::always_inline]] inline void FullSteps(T& X, T& Y, FY rhsY, T h) {
+  X = FullStep(RhsX{}, Y, X, h);
+  Y = FullStep(rhsY, X, Y, h);
+}
+
 }  // namespace scheme

@@ -181,8 +181,8 @@ TEST(AcceptedStep, IsTheSchemesFullStepOnEveryState) {
     state.K = c.K;
     state.Step = c.Step;
     AcceptedStep();
-    const Real X = scheme::FullStep(scheme::RhsX{}, c.Y, c.X, c.Step);
-    const Real Y = scheme::FullStep(scheme::RhsY<Real>{c.K}, X, c.Y, c.Step);
+    Real X = c.X, Y = c.Y;
+    scheme::FullSteps(X, Y, scheme::RhsY<Real>{c.K}, c.Step);
     ASSERT_EQ(BitsOf(state.X), BitsOf(X)) << Digits(c.X) << " " << Digits(c.Y);
     ASSERT_EQ(BitsOf(state.Y), BitsOf(Y)) << Digits(c.X) << " " << Digits(c.Y);
   }

@@ -124,9 +124,9 @@ void Compare(const char* scenario) {
 #ifdef VDP_SOFT_FAST_STEP
   // The accepted step runs on the software Real's common cases and falls back to the general
   // operations: both share every call, so it is held against the scheme's lines on Real here.
-  state.X = scheme::FullStep(scheme::RhsX{}, before.Y, before.X, plain.Step);
-  state.Y = scheme::FullStep(scheme::RhsY<Real>{before.K}, state.X, before.Y, plain.Step);
+  state = before;
   state.Step = plain.Step;
+  scheme::FullSteps(state.X, state.Y, scheme::RhsY<Real>{state.K}, state.Step);
   if (!Same(state.X, plain.X) || !Same(state.Y, plain.Y)) Report(scenario, "the scheme on Real", before, plain);
 #endif
   for (const Build& build : kBuilds) {
