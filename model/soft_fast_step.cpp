@@ -106,14 +106,12 @@ struct Parameters {
 };
 Parameters parameters{};
 
-inline RealBits WordsOf(Real v) { return {v.SignExponent(), v.Significand()}; }
-
 [[gnu::noinline, gnu::cold]] void Refresh() {
   Parameters& p = parameters;
-  p.bits[0] = WordsOf(state.K);
-  p.bits[1] = WordsOf(state.EpsilonX);
-  p.bits[2] = WordsOf(state.EpsilonY);
-  p.bits[3] = WordsOf(state.Step);
+  p.bits[0] = BitsOf(state.K);
+  p.bits[1] = BitsOf(state.EpsilonX);
+  p.bits[2] = BitsOf(state.EpsilonY);
+  p.bits[3] = BitsOf(state.Step);
   p.K = NearestDouble(state.K);
   p.EpsilonX = NearestDouble(state.EpsilonX);
   p.EpsilonY = NearestDouble(state.EpsilonY);
@@ -124,8 +122,10 @@ inline RealBits WordsOf(Real v) { return {v.SignExponent(), v.Significand()}; }
 
 inline const Parameters& CurrentParameters() {
   const Parameters& p = parameters;
-  auto differs = [](Real v, const RealBits& b) {
-    return (v.Significand() ^ b.significand) | static_cast<std::uint64_t>(v.SignExponent() ^ b.signExponent);
+  // Without branches: the four are compared on every call.
+  auto differs = [](const Real& v, const RealBits& b) {
+    const RealBits a = BitsOf(v);
+    return (a.significand ^ b.significand) | static_cast<std::uint64_t>(a.signExponent ^ b.signExponent);
   };
   if ((differs(state.K, p.bits[0]) | differs(state.EpsilonX, p.bits[1]) | differs(state.EpsilonY, p.bits[2]) |
        differs(state.Step, p.bits[3])) != 0) [[unlikely]]
