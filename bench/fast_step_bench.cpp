@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/program.h"
+#include "backends/script/script.h"
 #include "model/fast_step.h"
 #include "model/integrator.h"
 #include "model/state.h"
-#include "platform/script/script.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "app/program.h"
+#include "backends/script/script.h"
+#include "host/strip_host.h"
 #include "instruments/cycles.h"
-#include "instruments/strip_host.h"
 #include "model/integrator.h"
 #include "model/observer.h"
 #include "model/state.h"
-#include "platform/script/script.h"
 #include "views/views.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/script/script.h"
+#include "backends/script/script.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/program.h"
+#include "backends/sdl/window.h"
 #include "model/integrator.h"
 #include "model/state.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/sdl/window.h"
 #include "views/views.h"
 
 namespace {

@@ -31,14 +31,14 @@ set(VDP_PLATFORM_SOURCES
   platform/png_libpng.cpp
   platform/palette.cpp
   platform/pacing.cpp
-  platform/settings.cpp
+  interaction/settings.cpp
   platform/mouse_queue.cpp
 )
 
 # The scripted headless backend.
 set(VDP_SCRIPT_SOURCES
-  platform/script/script.cpp
-  platform/script/parse.cpp
+  backends/script/script.cpp
+  backends/script/parse.cpp
 )
 
 # The cycle instruments and the true cycle they are compared with (Boost.Odeint).
@@ -46,9 +46,9 @@ set(VDP_INSTRUMENT_SOURCES
   instruments/cycles.cpp
   instruments/cycles_csv.cpp
   instruments/reference_cycle.cpp
-  instruments/reference_solver.cpp
+  model/reference_solver.cpp
   instruments/strip.cpp
-  instruments/strip_host.cpp
+  host/strip_host.cpp
 )
 
 # The views: layers over the plot and the time panel, drawn beside the program's screen.
@@ -58,5 +58,5 @@ set(VDP_VIEW_SOURCES
   views/plane.cpp
   views/time_series.cpp
   views/picture.cpp
-  views/recording.cpp
+  host/recording.cpp
 )

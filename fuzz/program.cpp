@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/trace.h"
+#include "backends/script/script.h"
 #include "platform/keycodes.h"
-#include "platform/script/script.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/script/script.h"
+#include "backends/script/script.h"
 #include "platform/utf8.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "instruments/reference_solver.h"
 #include "model/real.h"
+#include "model/reference_solver.h"
 
 namespace instruments {
 

@@ -5,8 +5,8 @@
 
 #include "display/panel.h"
 #include "interaction/quit.h"
+#include "interaction/settings.h"
 #include "platform/platform.h"
-#include "platform/settings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/settings.h"
+#include "interaction/settings.h"
 
 Real EntryTextToReal(std::string_view text) {
   const bool negative = !text.empty() && text.front() == '-';

@@ -1,6 +1,6 @@
 // The few hooks a backend implements, and what the shared layer offers back to backends and
-// runners. Exactly one backend is linked into each executable: the window (platform/sdl) for
-// vdp, the script (platform/script) for vdp-script and the tests.
+// runners. Exactly one backend is linked into each executable: the window (backends/sdl) for
+// vdp, the script (backends/script) for vdp-script and the tests.
 #pragma once
 
 #include <cstdint>

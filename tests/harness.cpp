@@ -13,8 +13,8 @@
 
 #include "app/program.h"
 #include "app/trace.h"
+#include "backends/script/script.h"
 #include "platform/platform.h"
-#include "platform/script/script.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // vdp-script: the script language, its clock of mouse polls, and the command line.
-#include "platform/script/script.h"
+#include "backends/script/script.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

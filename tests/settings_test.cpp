@@ -1,6 +1,6 @@
 // Settings typed into the menu: the keys a NAME VALUE becomes, the values refused, and the
 // entry texts that give a Real back exactly.
-#include "platform/settings.h"
+#include "interaction/settings.h"
 
 #include <gtest/gtest.h>
 

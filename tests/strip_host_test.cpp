@@ -1,6 +1,6 @@
 // The strip's host: which pointer events are the strip's, the rows it reports changed, the
 // parameters it draws, and the speed it measures for the controls.
-#include "instruments/strip_host.h"
+#include "host/strip_host.h"
 
 #include <gtest/gtest.h>
 

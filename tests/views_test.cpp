@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "harness.h"
+#include "host/strip_host.h"
 #include "instruments/reference_cycle.h"
 #include "instruments/strip.h"
-#include "instruments/strip_host.h"
 #include "model/state.h"
 #include "platform/platform.h"
 #include "views/picture.h"

@@ -15,14 +15,14 @@
 
 #include "app/program.h"
 #include "app/trace.h"
+#include "backends/script/script.h"
+#include "host/recording.h"
 #include "instruments/cycles_csv.h"
 #include "model/observer.h"
 #include "platform/platform.h"
 #include "platform/png.h"
-#include "platform/script/script.h"
 #include "platform/utf8.h"
 #include "tools/outputs.h"
-#include "views/recording.h"
 
 namespace {
 

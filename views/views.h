@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "instruments/reference_solver.h"
+#include "model/reference_solver.h"
 #include "platform/palette.h"
 
 namespace views {

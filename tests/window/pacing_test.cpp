@@ -9,9 +9,9 @@
 
 #include "app/program.h"
 #include "app/trace.h"
+#include "backends/sdl/window.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/sdl/window.h"
 #include "tests/window/x11_session.h"
 
 namespace {

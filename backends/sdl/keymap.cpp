@@ -2,7 +2,7 @@
 // position (SDL's scan code), so Alt+letter gives the same scan code whatever the layout;
 // Ctrl+letter follows the letter on the key when it is Latin. Keys a PC has no code for are
 // dropped.
-#include "platform/sdl/keymap.h"
+#include "backends/sdl/keymap.h"
 
 namespace keymap {
 namespace {

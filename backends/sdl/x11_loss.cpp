@@ -11,7 +11,7 @@
 // which crashed in XCloseIM. A window destroyed by another client fails every later request
 // the same way. So the handlers are installed before SDL starts, such errors are noted, and
 // any other ends the process at once, as a lost connection does.
-#include "platform/sdl/x11_loss.h"
+#include "backends/sdl/x11_loss.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl/screenshot.h"
+#include "backends/sdl/screenshot.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Scripted backend: input from a script read as the run goes, a clock counted in mouse button
 // polls, no window, no sound. A poll costs a counter decrement, so the main loop runs at full speed.
-#include "platform/script/script.h"
+#include "backends/script/script.h"
 
 #include <charconv>
 

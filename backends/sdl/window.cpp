@@ -4,7 +4,7 @@
 // is hosted by the shared instruments/strip_host, Print Screen names its file in
 // screenshot.cpp; without a display the key read falls back to the terminal (console.cpp);
 // the speaker is in tone.cpp.
-#include "platform/sdl/window.h"
+#include "backends/sdl/window.h"
 
 #include <SDL.h>
 #include <time.h>
@@ -14,16 +14,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "instruments/strip_host.h"
+#include "backends/sdl/console.h"
+#include "backends/sdl/keymap.h"
+#include "backends/sdl/screenshot.h"
+#include "backends/sdl/view.h"
+#include "backends/sdl/x11_loss.h"
+#include "host/strip_host.h"
 #include "platform/backend.h"
 #include "platform/mouse_queue.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
-#include "platform/sdl/console.h"
-#include "platform/sdl/keymap.h"
-#include "platform/sdl/screenshot.h"
-#include "platform/sdl/view.h"
-#include "platform/sdl/x11_loss.h"
 #include "views/time_series.h"
 #include "views/views.h"
 

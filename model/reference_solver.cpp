@@ -1,4 +1,4 @@
-#include "instruments/reference_solver.h"
+#include "model/reference_solver.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "instruments/strip_host.h"
+#include "host/strip_host.h"
 #include "platform/platform.h"
 
 namespace view {

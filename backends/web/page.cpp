@@ -1,15 +1,15 @@
 // What the page's own controls call: its on-screen keys and the settings a link gives at
 // start-up; and the link for the parameters in force.
-#include "platform/web/page.h"
+#include "backends/web/page.h"
 
 #include <emscripten.h>
 
 #include <iterator>
 #include <string>
 
+#include "interaction/settings.h"
 #include "model/entry_text.h"
 #include "platform/backend.h"
-#include "platform/settings.h"
 
 namespace {
 

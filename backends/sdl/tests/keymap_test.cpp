@@ -1,5 +1,5 @@
 // The key table: what each window event, or pair of events, becomes as PC key codes.
-#include "platform/sdl/keymap.h"
+#include "backends/sdl/keymap.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <map>
 
+#include "backends/script/script.h"
+#include "interaction/settings.h"
 #include "platform/cp866.h"
 #include "platform/keycodes.h"
-#include "platform/script/script.h"
-#include "platform/settings.h"
 #include "platform/utf8.h"
 
 namespace script {

@@ -1,7 +1,7 @@
 // The terminal side of the window backend: SIGINT as Ctrl-Break, and the key read that ends
 // the graphics start-up report when no window could be opened. A key that sends several bytes
 // (an arrow's escape sequence, a UTF-8 letter) counts once: its first byte is the key code.
-#include "platform/sdl/console.h"
+#include "backends/sdl/console.h"
 
 #include <poll.h>
 #include <termios.h>

@@ -1,4 +1,4 @@
-#include "platform/settings.h"
+#include "interaction/settings.h"
 
 #include "platform/keycodes.h"
 

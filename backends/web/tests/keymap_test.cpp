@@ -1,5 +1,5 @@
 // The browser key table: what each keydown becomes as PC key codes.
-#include "platform/web/keymap.h"
+#include "backends/web/keymap.h"
 
 #include <gtest/gtest.h>
 

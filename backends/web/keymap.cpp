@@ -2,7 +2,7 @@
 // already tells a keypad digit from a keypad cursor key by the Num Lock state; letters, digits
 // and the Alt keys of the top row go by the physical key, so they give the same code whatever
 // the layout.
-#include "platform/web/keymap.h"
+#include "backends/web/keymap.h"
 
 #include "platform/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/view.h"
+#include "backends/sdl/view.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "instruments/strip_host.h"
+#include "host/strip_host.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "views/recording.h"
+#include "host/recording.h"
 
 namespace views {
 

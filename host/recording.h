@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "instruments/strip_host.h"
+#include "host/strip_host.h"
 #include "views/views.h"
 
 namespace views {

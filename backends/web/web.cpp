@@ -18,14 +18,14 @@
 #include <limits>
 #include <string>
 
-#include "instruments/strip_host.h"
+#include "backends/web/keymap.h"
+#include "backends/web/page.h"
+#include "host/strip_host.h"
 #include "platform/backend.h"
 #include "platform/mouse_queue.h"
 #include "platform/pacing.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
-#include "platform/web/keymap.h"
-#include "platform/web/page.h"
 #include "views/plane.h"
 #include "views/time_series.h"
 
