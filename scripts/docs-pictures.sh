@@ -84,6 +84,12 @@ for K in 2 10 20 30; do
   figure "true-period-k$K" "$(awk -F, 'NR == 2 { printf "%.10g", $12 }' "$work/k$K.csv")"
 done
 
+# The first five minutes' strip: off by, and as a percentage.
+"$program" --cycles "$work/first.csv" "$repo/docs/pictures/first-minutes.txt"
+off=$(off_by "$work/first.csv")
+figure off-first "$off"
+figure off-first-percent "$(awk -v f="$off" 'BEGIN { printf "%.1f", f * 100 }')"
+
 # K = 50: where the orbit comes to rest, x's speed there and the true slow branch's y.
 "$program" --trace "$work/k50.trace" --cycles "$work/k50.csv" "$repo/docs/pictures/stall-k50.txt"
 read -r x y h < <(last_orbit "$work/k50.trace" | tail -1)
