@@ -38,7 +38,8 @@ for script in "$repo"/docs/pictures/*.txt; do
   options=$(sed -n 's/^#options //p' "$script")
   [ -n "$options" ] || { echo "docs-pictures.sh: $script has no #options line" >&2; exit 2; }
   # shellcheck disable=SC2086  # the options are words
-  "$program" $options "$work/$name.png" "$script"
+  "$program" $options "$work/$name.png" "$script" ||
+    { echo "docs-pictures.sh: vdp-script failed on docs/pictures/$name.txt" >&2; exit 2; }
   if $check; then
     if ! cmp -s "$work/$name.png" "$repo/docs/$name.png"; then
       echo "docs/$name.png differs from what docs/pictures/$name.txt makes"
