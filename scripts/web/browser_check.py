@@ -19,6 +19,7 @@ frame. Prints the steps per second the page ran.
     python3 scripts/web/browser_check.py BUILD_DIR WEB_BUILD_DIR
 """
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -295,6 +296,12 @@ try:
             time.sleep(0.5)
             if not picking():
                 fail("a click on the screen did not start a pick")
+            # The pick does not take the page: its text and buttons are no pick's click.
+            for selector in ("#help p", "#save"):
+                browser.click(*centre(selector))
+                time.sleep(0.3)
+            if not picking():
+                fail("a click on the page's text or Save PNG was taken for the pick's click")
             click = "#break"
         if click:
             browser.click(*centre(click))
@@ -508,7 +515,7 @@ try:
     with open(os.path.join(web, "service-worker.js")) as f:
         worker = f.read()
     with open(os.path.join(site, "b", "service-worker.js"), "w") as f:
-        f.write(worker.replace('PREFIX + "', 'PREFIX + "other-', 1))
+        f.write(re.sub(r'([0-9a-f]{16})"', r'\1-other"', worker, count=1))  # the version, the cache's name
     sock = socket.socket()
     sock.bind(("127.0.0.1", 0))
     copies_port = sock.getsockname()[1]
