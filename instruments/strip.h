@@ -49,12 +49,15 @@ struct NamedControl {
   const char* name;
   const char* label;  // UTF-8
 };
-inline constexpr NamedControl kNamedControls[] = {
-    {Control::Pause, "pause", "pause"},     {Control::Halve, "half", "\u00BD"},
-    {Control::Double, "double", "\u00D72"}, {Control::Full, "full", "full"},
-    {Control::ViewCycle, "cycle", "cycle"}, {Control::ViewNullclines, "nullclines", "nullclines"},
-    {Control::ViewField, "field", "field"}, {Control::ViewTime, "time", "x(t)"},
-    {Control::FullScreen, "fullscreen", "full screen"}};
+inline constexpr NamedControl kNamedControls[] = {{Control::Pause, "pause", "pause"},
+                                                  {Control::Halve, "half", "\u00BD"},
+                                                  {Control::Double, "double", "\u00D72"},
+                                                  {Control::Full, "full", "full"},
+                                                  {Control::ViewCycle, "cycle", "cycle"},
+                                                  {Control::ViewNullclines, "nullclines", "nullclines"},
+                                                  {Control::ViewField, "field", "field"},
+                                                  {Control::ViewTime, "time", "x(t)"},
+                                                  {Control::FullScreen, "fullscreen", "full screen"}};
 
 // Draws the whole strip into pixels (kWidth * kHeight, row by row); shownViews: the views
 // (views::Set) whose toggles are drawn on.

@@ -10,9 +10,7 @@
 Real PickedX(std::uint16_t column, Real sx) {
   return static_cast<Real>(static_cast<std::int32_t>(column) - kOriginColumn) / sx;
 }
-Real PickedY(std::uint16_t row, Real sy) {
-  return static_cast<Real>(kOriginRow - static_cast<std::int32_t>(row)) / sy;
-}
+Real PickedY(std::uint16_t row, Real sy) { return static_cast<Real>(kOriginRow - static_cast<std::int32_t>(row)) / sy; }
 
 void PickStartPoint() {
   MouseShow();

@@ -1,10 +1,11 @@
 // Picking the start point with the mouse, through scripted button states.
+#include "interaction/mouse_pick.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "harness.h"
-#include "interaction/mouse_pick.h"
 
 namespace {
 

@@ -242,9 +242,10 @@ TEST(ScriptParse, APickIsTheTwoClicksThatPickThePixel) {
     }
     EXPECT_EQ(pick.log, clicks.log) << before;
     const Real x0 = Real(280) / Real(120), y0 = Real(180) / Real(45);  // the default scales
-    EXPECT_TRUE(std::any_of(pick.trace.begin(), pick.trace.end(), [&](const TracePoint& p) {
-      return p.restart && BitsOf(p.x) == BitsOf(x0) && BitsOf(p.y) == BitsOf(y0);
-    })) << before << ": no restart at the picked point";
+    EXPECT_TRUE(std::any_of(
+        pick.trace.begin(), pick.trace.end(),
+        [&](const TracePoint& p) { return p.restart && BitsOf(p.x) == BitsOf(x0) && BitsOf(p.y) == BitsOf(y0); }))
+        << before << ": no restart at the picked point";
   }
 }
 

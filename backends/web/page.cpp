@@ -96,7 +96,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vdp_key(int code) {
 
 // One setting: typed into the menu at start-up.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_setting(const char* name, int nameSize, const char* value,
-                                                         int valueSize) {
+                                                        int valueSize) {
   std::string keys;
   reply.clear();
   if (settings::Keys({name, static_cast<std::size_t>(nameSize)}, {value, static_cast<std::size_t>(valueSize)}, keys,
