@@ -16,6 +16,16 @@ Save PNG the strip says where the picture went; a tap on its pause control pause
 the network cut and the server gone, a reload still runs the page, and the embed mode in a
 frame. Prints the steps per second the page ran.
 
+Beside these: clicks on the page's text and buttons start no pick, nor are they a pick's click;
+Esc, "~" (in the menu and the entry field) and Ctrl+Break (the button, in a pick too, and
+Ctrl+Pause) end the program with 0 (with the beep) or 255, on the full page and the embed mode;
+a bad view or a value with a NUL or a stray byte in a link is refused by name, escaped; the link
+carries the views and a pick (pick=COL,ROW), and the page it opens shows what vdp-script shows
+for the pick; on the phone the strip's controls are page buttons at least 44 CSS px high, and
+pause stops and starts the strip's clock; two copies of the page, under /a/ and /b/ of one
+origin, each run offline, and the first visit requests each file once. Any uncaught error or
+unhandled rejection on the page fails the check.
+
     python3 scripts/web/browser_check.py BUILD_DIR WEB_BUILD_DIR
 """
 import os
@@ -230,6 +240,13 @@ try:
           f"vdp-script's composed picture; the time panel {panel_lit} pixels lit")
     if layer_pixels < 3000 or cycle_pixels < 500 or mismatched:
         fail("the page's layers are not vdp-script's")
+    browser.key("Escape", "Escape", "", 27)
+    browser.click(*centre("#make-link"))
+    time.sleep(0.3)
+    views_link = browser.evaluate("document.querySelector('#link input').value")
+    if not views_link.endswith("&views=cycle,nullclines,field,time"):
+        fail(f"the link does not carry the views shown: '{views_link}'")
+    print(f"views: the link carries them ({views_link.split('&')[-1]})")
 
     # The views of the URL parameter are shown from the start.
     browser.navigate(f"http://127.0.0.1:{port}/vdp.html?views=cycle")
