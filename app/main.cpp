@@ -2,6 +2,10 @@
 // process with the program's exit code.
 //
 //   vdp [OPTION]...      (the options: kHelp below)
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -93,10 +97,18 @@ int main(int argc, char** argv) {
     }
   });
 #endif
+  int code = 0;
   try {
     RunProgram();
   } catch (const ProgramExit& exit) {
-    return exit.code;
+    code = exit.code;
   }
-  return 0;
+#ifdef __EMSCRIPTEN__
+  // In the page main returned to the browser at the program's first wait, so what it returns
+  // now is lost: the runtime is ended here with the code, which the page shows. From a timer's
+  // turn, whose caller takes the runtime's end as the end it is, not as an error.
+  emscripten_sleep(0);
+  emscripten_force_exit(code);
+#endif
+  return code;
 }

@@ -119,15 +119,7 @@ bool Host::TakePointer(const PointerEvent& event, std::uint16_t programButtons) 
     case PointerEvent::Press:
       if (programButtons != 0 || !event.onStrip) return false;
       buttons_ |= event.button;
-      if (event.button == kLeftButton) {
-        const Control control = HitTest(event.x, event.y);
-        if (const unsigned view = ViewOf(control)) {
-          ShowViews(views_ ^ view);
-        } else {
-          Press(control, measured_);
-        }
-        drawnAt_ = 0;  // shown at the next repaint
-      }
+      if (event.button == kLeftButton) Use(HitTest(event.x, event.y));
       return true;
     case PointerEvent::Release:
       if (!(buttons_ & event.button)) return false;
@@ -135,6 +127,15 @@ bool Host::TakePointer(const PointerEvent& event, std::uint16_t programButtons) 
       return true;
   }
   return false;
+}
+
+void Host::Use(Control control) {
+  if (const unsigned view = ViewOf(control)) {
+    ShowViews(views_ ^ view);
+  } else {
+    Press(control, measured_);
+  }
+  drawnAt_ = 0;  // shown at the next repaint
 }
 
 void Host::CursorShown(bool shown) {
@@ -156,7 +157,9 @@ bool Host::Due(double interval) const {
 
 void Host::Measure(double now) {
   const std::uint64_t steps = live_.TotalSteps();
-  if (measuredSince_ == 0 || steps < measuredSteps_) {
+  // Paused, the speed it ran at stays, for the half and double controls to start from; the
+  // pause itself is no part of the next measurement.
+  if (measuredSince_ == 0 || steps < measuredSteps_ || pacing::Paused()) {
     measuredSince_ = now;
     measuredSteps_ = steps;
   } else if (now - measuredSince_ >= kMeasureSpan) {

@@ -86,6 +86,8 @@ class Host final : private Observer {
   bool TakePointer(const PointerEvent& event, std::uint16_t programButtons);
   // The pointer left the screen.
   void PointerLeft() { pointer_.over = false; }
+  // Carries out a click on a control: the strip's own, or a backend's button for it.
+  void Use(Control control);
 
   // The backend shows the program's cursor or hides it. The program shows it exactly while it
   // waits for the click on a new start point, which the strip then says.

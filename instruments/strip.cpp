@@ -158,7 +158,7 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
     if (speed.measured > 0 && !speed.paused) line += ", reached " + Rate(speed.measured);
   } else {
     line = "speed: full";
-    if (speed.measured > 0) line += ", " + Rate(speed.measured) + " steps/s";
+    if (speed.measured > 0 && !speed.paused) line += ", " + Rate(speed.measured) + " steps/s";
   }
   if (speed.paused) line += ", paused";
   Text(pixels, 0, kSpeedLine, line, kText);

@@ -42,6 +42,23 @@ enum class Control { None, Pause, Halve, Double, Full, ViewCycle, ViewNullclines
 // The view (views::Layer) a control shows and hides; 0 for a control of something else.
 unsigned ViewOf(Control control);
 
+// Every control by the name a page's own button for it carries (data-control) and the label
+// it shows, in the order the page lays them out.
+struct NamedControl {
+  Control control;
+  const char* name;
+  const char* label;  // UTF-8
+};
+inline constexpr NamedControl kNamedControls[] = {{Control::Pause, "pause", "pause"},
+                                                  {Control::Halve, "half", "\u00BD"},
+                                                  {Control::Double, "double", "\u00D72"},
+                                                  {Control::Full, "full", "full"},
+                                                  {Control::ViewCycle, "cycle", "cycle"},
+                                                  {Control::ViewNullclines, "nullclines", "nullclines"},
+                                                  {Control::ViewField, "field", "field"},
+                                                  {Control::ViewTime, "time", "x(t)"},
+                                                  {Control::FullScreen, "fullscreen", "full screen"}};
+
 // Draws the whole strip into pixels (kWidth * kHeight, row by row); shownViews: the views
 // (views::Set) whose toggles are drawn on.
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,

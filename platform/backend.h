@@ -44,6 +44,9 @@ namespace platform {
 void PushKey(std::uint8_t code);
 void NoteBreak();
 bool KeyWaiting();
+// Where a Ctrl-Break is noted, acts on it as the key read does (the waiting keys dropped, "^C",
+// exit code 255); returns when none is. For a backend whose break must not wait for a key read.
+void EndOnBreak();
 
 // Set whenever a drawing service changes the screen or the palette; backends clear it after
 // showing the screen.

@@ -47,6 +47,16 @@ void PushKey(std::uint8_t code) { keys.push_back(code); }
 void NoteBreak() { breakNoted = true; }
 bool KeyWaiting() { return !keys.empty() || breakNoted; }
 
+void EndOnBreak() {
+  if (!breakNoted) return;
+  // Ctrl-Break acts at the key read: waiting keys are dropped and the program ends at once.
+  keys.clear();
+  breakNoted = false;
+  WriteText("^C");
+  WriteLn();
+  Halt(255);
+}
+
 void AttachEventLog(std::function<void(const std::string&)> log) { eventLog = std::move(log); }
 
 bool Logging() { return static_cast<bool>(eventLog); }
@@ -94,14 +104,7 @@ void ResetServices() {
 
 std::uint8_t ReadKey() {
   while (keys.empty() && !breakNoted) backend::WaitForKey();
-  if (breakNoted) {
-    // Ctrl-Break acts at the key read: waiting keys are dropped and the program ends at once.
-    keys.clear();
-    breakNoted = false;
-    WriteText("^C");
-    WriteLn();
-    Halt(255);
-  }
+  platform::EndOnBreak();
   const std::uint8_t code = keys.front();
   keys.pop_front();
   return code;

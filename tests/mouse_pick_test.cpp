@@ -1,4 +1,6 @@
 // Picking the start point with the mouse, through scripted button states.
+#include "interaction/mouse_pick.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -123,4 +125,22 @@ TEST(MousePick, ThePositionIsTheOneTheLatestPollReportedWithItsButtons) {
     EXPECT_EQ(BitsOf(picks[0].first), BitsOf(Real{0.5})) << script;
     EXPECT_EQ(BitsOf(picks[0].second), BitsOf(112.0L / 45)) << script;
   }
+}
+
+// The pixel a start point was picked at is found again from the point and the scales, bit for
+// bit; a point no pixel's pick gives has none.
+TEST(MousePick, APickedPointGivesBackItsPixel) {
+  const Real scales[][2] = {{120, 45}, {-120, 45}, {7, -3}, {Real(1) / Real(3), 1000}};
+  for (const auto& [sx, sy] : scales) {
+    for (const auto& [column, row] : {std::pair{0, 0}, {639, 479}, {320, 240}, {601, 61}, {17, 400}}) {
+      const auto pixel = PixelPicking(PickedX(column, sx), PickedY(row, sy), sx, sy);
+      ASSERT_TRUE(pixel) << column << "," << row << " at " << static_cast<double>(sx);
+      // Another pixel may pick the same point only where the scale is so large that two
+      // offsets round alike; then it gives the point exactly too.
+      EXPECT_EQ(BitsOf(PickedX(pixel->column, sx)), BitsOf(PickedX(column, sx)));
+      EXPECT_EQ(BitsOf(PickedY(pixel->row, sy)), BitsOf(PickedY(row, sy)));
+    }
+  }
+  const Real none[][2] = {{Real(1) / Real(1000), 0}, {0, Real(1) / Real(7)}, {3, 0}, {0, -6}};
+  for (const auto& [x0, y0] : none) EXPECT_FALSE(PixelPicking(x0, y0, 120, 45)) << static_cast<double>(x0);
 }

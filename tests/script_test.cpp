@@ -68,6 +68,9 @@ TEST(ScriptParse, EveryBadLineGetsItsNumberAndAClearMessage) {
       {"mouse 8 0 0", 1, "out of range"},
       {"mouse 0 640 0", 1, "out of range"},
       {"mouse 0 0 480", 1, "out of range"},
+      {"pick 1", 1, "missing argument: pick COL ROW"},
+      {"pick 640 0", 1, "COL 640 is out of range"},
+      {"pick 0 x", 1, "ROW must be a number"},
       {"key", 1, "missing argument"},
       {"key 256", 1, "out of range"},
       {"key esc", 1, "unknown key name 'esc'"},
@@ -223,6 +226,27 @@ TEST(ScriptParse, SetLinesRunAsTheirKeys) {
   }
   EXPECT_EQ(set.log, typed.log);
   EXPECT_EQ(set.pixels, typed.pixels);
+}
+
+// A pick line is the hand's two clicks, each state for one poll: the same run as the four
+// mouse lines, after a visit of the menu too (which is closed before it).
+TEST(ScriptParse, APickIsTheTwoClicksThatPickThePixel) {
+  for (const char* before : {"run 20\n", "set K 5\nrun 1\n", "set K 5\n"}) {
+    const RunResult pick = RunVdp(std::string(before) + "pick 600 60\nrun 3000\n");
+    const RunResult clicks =
+        RunVdp(std::string(before) + "mouse 1 600 60\nmouse 0 600 60\nmouse 1 600 60\nmouse 0 600 60\nrun 3000\n");
+    ASSERT_EQ(pick.trace.size(), clicks.trace.size()) << before;
+    for (std::size_t i = 0; i < pick.trace.size(); ++i) {
+      ASSERT_EQ(BitsOf(pick.trace[i].x), BitsOf(clicks.trace[i].x)) << before << i;
+      ASSERT_EQ(BitsOf(pick.trace[i].y), BitsOf(clicks.trace[i].y)) << before << i;
+    }
+    EXPECT_EQ(pick.log, clicks.log) << before;
+    const Real x0 = Real(280) / Real(120), y0 = Real(180) / Real(45);  // the default scales
+    EXPECT_TRUE(std::any_of(
+        pick.trace.begin(), pick.trace.end(),
+        [&](const TracePoint& p) { return p.restart && BitsOf(p.x) == BitsOf(x0) && BitsOf(p.y) == BitsOf(y0); }))
+        << before << ": no restart at the picked point";
+  }
 }
 
 TEST(ScriptClock, ARunOfNPollsPlotsNPlusOnePoints) {

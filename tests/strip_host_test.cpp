@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "instruments/reference_cycle.h"
@@ -117,21 +119,46 @@ TEST(StripHost, DrawsTheParametersTheObserverWasHanded) {
   SetDefaults();
 }
 
-// From full speed, the 1/2 control halves the speed the host measured from the steps it saw.
+// From full speed, the 1/2 control halves the speed the host measured from the steps it saw;
+// paused, the speed it ran at before the pause.
 TEST(StripHost, HalvesTheMeasuredSpeed) {
-  SetDefaults();
-  strip::Host host;
-  host.Open(Clock);
-  observers::Restart();
-  host.Draw(false);  // the measurement starts
-  for (int i = 0; i < 1000; ++i) observers::Step();
-  now += 500;
-  host.Draw(false);  // 1000 steps in 0.5 s
-  constexpr int kHalveX = 61 * 8, kSpeedLineY = 4 + 10 * 3;
-  EXPECT_TRUE(host.TakePointer(OnStrip(PointerEvent::Press, strip::kLeftButton, kHalveX, kSpeedLineY), 0));
-  EXPECT_EQ(pacing::Rate(), 1000);
-  pacing::SetRate(0);
-  host.Close();
+  for (const bool paused : {false, true}) {
+    SetDefaults();
+    strip::Host host;
+    host.Open(Clock);
+    observers::Restart();
+    host.Draw(false);  // the measurement starts
+    for (int i = 0; i < 1000; ++i) observers::Step();
+    now += 500;
+    host.Draw(false);  // 1000 steps in 0.5 s
+    if (paused) {
+      pacing::TogglePause();
+      now += 2000;
+      host.Draw(false);  // no step in 2 s
+    }
+    constexpr int kHalveX = 61 * 8, kSpeedLineY = 4 + 10 * 3;
+    EXPECT_TRUE(host.TakePointer(OnStrip(PointerEvent::Press, strip::kLeftButton, kHalveX, kSpeedLineY), 0));
+    EXPECT_EQ(pacing::Rate(), 1000) << "paused " << paused;
+    if (paused) pacing::TogglePause();
+    pacing::SetRate(0);
+    host.Close();
+  }
+}
+
+// Each control a page button names is one of the strip's, under a name of its own.
+TEST(StripHost, EveryNamedControlIsOnTheStrip) {
+  std::set<strip::Control> onStrip;
+  for (int y = 0; y < strip::kHeight; ++y)
+    for (int x = 0; x < strip::kWidth; ++x) onStrip.insert(strip::HitTest(x, y));
+  std::set<std::string> names;
+  std::set<strip::Control> named;
+  for (const strip::NamedControl& c : strip::kNamedControls) {
+    EXPECT_TRUE(onStrip.count(c.control)) << c.name;
+    EXPECT_TRUE(names.insert(c.name).second) << c.name << " twice";
+    named.insert(c.control);
+  }
+  onStrip.erase(strip::Control::None);
+  EXPECT_EQ(named, onStrip) << "a control of the strip without a page button";
 }
 
 // The strip says that the program waits for a pick while it shows the cursor, and a note for a

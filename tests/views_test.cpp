@@ -243,6 +243,29 @@ TEST(Views, TimeSeriesKeepsTheNewestPointsAndTheHostsCyclesAsMarks) {
   EXPECT_TRUE(series.Marks().empty());
 }
 
+// The panel's left label is the time at its left edge: negative while less than the window's
+// span has passed (four cycles of 0.5 from t = 1: the edge at t = -1), not said as t = 0.
+TEST(Views, TimePanelsLeftLabelIsTheTimeAtItsLeftEdge) {
+  const auto label = [](double lastPeriod) {
+    views::TimeSeries series;
+    ProgramState s{};
+    s.Step = Real(1) / Real(64);  // t exactly 1 after 64 steps
+    series.Restart(s);
+    for (int i = 0; i < 64; ++i) series.Step(s);
+    series.Mark(1 - 2 * lastPeriod);
+    series.Mark(1 - lastPeriod);
+    std::vector<std::uint8_t> panel(views::kTimeWidth * views::kTimeHeight);
+    views::DrawTimeSeries(panel.data(), series);
+    // The label's eight rows under the time axis, its first characters.
+    std::vector<std::uint8_t> pixels;
+    for (int row = 148; row < 156; ++row)
+      pixels.insert(pixels.end(), panel.begin() + row * views::kTimeWidth + 48,
+                    panel.begin() + row * views::kTimeWidth + 48 + 8 * 4);
+    return pixels;
+  };
+  EXPECT_NE(label(0.5), label(0.25)) << "the edges at t = -1 and t = 0 are labelled alike";
+}
+
 // --- The layers kept up to date ---------------------------------------------------------------
 
 TEST(Views, PlaneDrawsTheCycleOrSaysWhyThereIsNone) {

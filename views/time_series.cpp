@@ -102,7 +102,8 @@ void DrawTimeSeries(std::uint8_t* panel, const TimeSeries& series) {
   }
   canvas.Line(kLeft - 1, kAxisRow, kRight, kAxisRow, kPanelAxis);
   for (const double t : {start, now}) canvas.Line(column(t), kAxisRow, column(t), kAxisRow + 2, kPanelAxis);
-  canvas.Text(kLeft, kAxisRow + 6, Format("t %.6g", std::max(start, 0.0)), kPanelText);
+  // The left edge as it is: before a whole window has passed, it lies at negative t.
+  canvas.Text(kLeft, kAxisRow + 6, Format("t %.6g", start), kPanelText);
   const std::string end = Format("t %.6g", now);
   canvas.Text(kRight - 8 * static_cast<int>(end.size()), kAxisRow + 6, end, kPanelText);
 

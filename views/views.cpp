@@ -53,6 +53,17 @@ bool ParseList(std::string_view text, Set& shown, std::string& message) {
   return true;
 }
 
+std::string ListOf(Set shown) {
+  std::string list;
+  for (const Name& n : kNames) {
+    // "all" and any other name of several views is left to their own names.
+    if ((n.layers & (n.layers - 1)) != 0 || !(shown & n.layers)) continue;
+    if (!list.empty()) list += ',';
+    list += n.name;
+  }
+  return list;
+}
+
 Set& Requested() {
   static Set requested = 0;
   return requested;

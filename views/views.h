@@ -25,6 +25,9 @@ constexpr Set kAll = kCycle | kNullclines | kField | kTime;
 // A comma-separated list of cycle, nullclines, field, time, or "all". False, with the message,
 // for an empty list, an empty item or an unknown name.
 bool ParseList(std::string_view text, Set& shown, std::string& message);
+// The list ParseList reads back as shown: the names of its single views, comma-separated; ""
+// for none.
+std::string ListOf(Set shown);
 
 // A point of the phase plane, for the curves the views draw: the true cycle's own points.
 using PhasePoint = instruments::CyclePoint;

@@ -1,4 +1,4 @@
-// The script language: one command a line (run, type, key, set, mouse, break), '#' comments.
+// The script language: one command a line (run, type, key, set, mouse, pick, break), '#' comments.
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,8 +97,27 @@ std::string FirstBadCharacter(std::string_view text) {
   return "the text is not valid UTF-8";
 }
 
+// A pick of the start point at (COL, ROW) as a hand makes it: a click that starts the pick, then
+// the left button pressed at the pixel and released; each state for one poll. Returns the
+// first line and appends the others to following.
+bool ParsePick(const std::vector<std::string_view>& words, Line& line, std::deque<Line>& following,
+               std::string& message) {
+  std::uint64_t col = 0, row = 0;
+  if (!Number(words[1], 0, 639, "COL", col, message) || !Number(words[2], 0, 479, "ROW", row, message)) return false;
+  line.kind = Line::Mouse;
+  line.column = static_cast<std::uint16_t>(col);
+  line.row = static_cast<std::uint16_t>(row);
+  for (const std::uint16_t buttons : {1, 0, 1, 0}) {
+    line.buttons = buttons;
+    following.push_back(line);
+  }
+  line = following.front();
+  following.pop_front();
+  return true;
+}
+
 bool ParseLine(std::string_view text, Line& line, std::vector<std::string_view>& words, std::string& message,
-               bool& setting) {
+               bool& setting, std::deque<Line>& following) {
   setting = false;
   line.polls = 0;
   line.codes.clear();
@@ -153,6 +172,7 @@ bool ParseLine(std::string_view text, Line& line, std::vector<std::string_view>&
     line.row = static_cast<std::uint16_t>(row);
     return true;
   }
+  if (command == "pick") return expect(2, "pick COL ROW") && ParsePick(words, line, following, message);
   if (command == "key") {
     if (arguments == 0) {
       message = "missing argument: key K ...";
@@ -216,9 +236,9 @@ bool Reader::Fill() {
 }
 
 bool Reader::Next(Line& line) {
-  if (after_) {
-    line = std::move(*after_);
-    after_.reset();
+  if (!after_.empty()) {
+    line = std::move(after_.front());
+    after_.pop_front();
     return true;
   }
   bool setting = false;
@@ -226,7 +246,7 @@ bool Reader::Next(Line& line) {
   const bool got = NextCommand(next, setting);
   if (menuOpen_ && !(got && setting)) {
     menuOpen_ = false;
-    if (got) after_ = std::move(next);
+    if (got) after_.push_front(std::move(next));
     line.kind = Line::Key;
     line.codes = std::string(1, static_cast<char>(kEsc));
     line.polls = line.buttons = line.column = line.row = 0;
@@ -285,7 +305,7 @@ bool Reader::NextCommand(Line& line, bool& setting) {
     }
     line.number = number_;
     std::string message;
-    const bool parsed = ParseLine(raw, line, words_, message, setting);
+    const bool parsed = ParseLine(raw, line, words_, message, setting, after_);
     long_.clear();
     if (!parsed) {
       fault_ = ParseError{number_, message};

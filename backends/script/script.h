@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -67,8 +68,9 @@ class Reader : public Source {
   std::optional<ParseError> fault_;
   // Consecutive set lines are one visit of the menu: the first opens it, and it is closed
   // before the command after the last of them (kept here meanwhile), or at the script's end.
+  // A pick is four mouse lines: the three after the first wait here too.
   bool menuOpen_ = false;
-  std::optional<Line> after_;
+  std::deque<Line> after_;
 };
 
 // Lines already parsed, such as a fuzzer makes.

@@ -1,13 +1,21 @@
-# Writes the service worker (IN to OUT) with its cache named after the hash of the files it
-# keeps (FILES, separated by "|"), so that any change to them gives a new cache that replaces the old one.
+# Writes the service worker (IN to OUT) with the files it keeps (FILES, separated by "|", under
+# ROOT) and each one's SHA-256, its cache named after the hash of them all, so that any change
+# to them gives a new cache that replaces the old one.
 set(hashes "")
+set(entries "")
 string(REPLACE "|" ";" files "${FILES}")
 foreach(file IN LISTS files)
   file(SHA256 ${file} hash)
   string(APPEND hashes ${hash})
+  file(RELATIVE_PATH name ${ROOT} ${file})
+  if(entries)
+    string(APPEND entries ",\n  ")
+  endif()
+  string(APPEND entries "\"${name}\": \"${hash}\"")
 endforeach()
 string(SHA256 version "${hashes}")
 string(SUBSTRING ${version} 0 16 version)
 file(READ ${IN} text)
 string(REPLACE "@CACHE_VERSION@" ${version} text "${text}")
+string(REPLACE "@CACHE_FILES@" "{\n  ${entries}\n}" text "${text}")
 file(WRITE ${OUT} "${text}")

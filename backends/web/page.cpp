@@ -4,23 +4,44 @@
 
 #include <emscripten.h>
 
+#include <charconv>
 #include <iterator>
 #include <string>
+#include <string_view>
 
+#include "interaction/mouse_pick.h"
 #include "interaction/settings.h"
 #include "model/entry_text.h"
 #include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace {
 
 // The menu keys of the link's settings, typed once the screen is on.
 std::string startKeys;
+// The pixel of the link's pick.
+PickPixel startPick{};
 // The last text handed to the page; it stays valid until the next call.
 std::string reply;
+
+// A whole number of [0, limit], as the page's link writes it.
+bool Count(std::string_view text, int limit, std::uint16_t& out) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || text[0] == '+' || text[0] == '-' || error != std::errc() || end != text.data() + text.size() ||
+      value > limit) {
+    return false;
+  }
+  out = static_cast<std::uint16_t>(value);
+  return true;
+}
 
 }  // namespace
 
 namespace page {
+
+bool pickWaiting = false;
 
 void TypeStartKeys() {
   if (startKeys.empty()) return;
@@ -28,17 +49,37 @@ void TypeStartKeys() {
   startKeys.clear();
 }
 
-std::string Link(const ProgramState& s) {
+void ReplayPick(MouseQueue& mouse) {
+  if (platform::KeyWaiting()) return;
+  pickWaiting = false;
+  for (const std::uint16_t buttons : {1, 0, 1, 0}) mouse.Push({buttons, startPick.column, startPick.row});
+}
+
+std::string Link(const ProgramState& s, views::Set shown) {
   const Real values[] = {s.K, s.X0, s.Y0, s.Sx, s.Sy, s.EpsilonX, s.EpsilonY};
   static_assert(std::size(values) == std::size(settings::kSettings));
+  constexpr std::size_t kX0 = 1, kY0 = 2;
+  std::optional<std::string> texts[std::size(values)];
+  for (std::size_t i = 0; i < std::size(values); ++i) texts[i] = EntryTextFor(values[i]);
+  // A picked start point seldom has a text: the link picks it again, after the scales are set.
+  std::optional<PickPixel> pick;
+  if (!texts[kX0] || !texts[kY0]) pick = PixelPicking(s.X0, s.Y0, s.Sx, s.Sy);
   std::string query, missing;
+  const auto add = [](std::string& out, const std::string& item, const char* separator) {
+    if (!out.empty()) out += separator;
+    out += item;
+  };
   for (std::size_t i = 0; i < std::size(values); ++i) {
-    const auto text = EntryTextFor(values[i]);
-    std::string& out = text ? query : missing;
-    if (!out.empty()) out += text ? "&" : " ";
-    out += settings::kSettings[i].name;
-    if (text) out += "=" + *text;
+    const std::string name = settings::kSettings[i].name;
+    if (pick && (i == kX0 || i == kY0)) {
+      if (i == kX0) add(query, "pick=" + std::to_string(pick->column) + "," + std::to_string(pick->row), "&");
+    } else if (texts[i]) {
+      add(query, name + "=" + *texts[i], "&");
+    } else {
+      add(missing, name, " ");
+    }
   }
+  if (shown != 0) add(query, "views=" + views::ListOf(shown), "&");
   return query + "\t" + missing;
 }
 
@@ -49,11 +90,67 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vdp_key(int code) {
   if (code >= 0 && code <= 255) platform::PushKey(static_cast<std::uint8_t>(code));
 }
 
-// One setting of the link, before the program starts: typed into the menu at start-up, or
-// refused; returns the refusal, or "" when it will be typed.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_setting(const char* name, const char* value) {
+// The link's parts, before the program starts, each given as its bytes (a NUL or a byte that is
+// no UTF-8 is kept, and said escaped as vdp-script says it); each returns the refusal, or ""
+// when it is taken.
+
+// One setting: typed into the menu at start-up.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_setting(const char* name, int nameSize, const char* value,
+                                                        int valueSize) {
   std::string keys;
   reply.clear();
-  if (settings::Keys(name, value, keys, reply)) startKeys += keys;
+  if (settings::Keys({name, static_cast<std::size_t>(nameSize)}, {value, static_cast<std::size_t>(valueSize)}, keys,
+                     reply)) {
+    startKeys += keys;
+  }
+  reply = utf8::Printable(reply);
+  return reply.c_str();
+}
+
+// The views shown from the start: those of the list that are views; the others are refused by
+// name.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_views(const char* list, int size) {
+  const std::string_view text(list, static_cast<std::size_t>(size));
+  views::Set shown = 0;
+  std::string refused;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    views::Set one = 0;
+    std::string why;
+    if (item.empty()) {
+      why = "an empty name";
+    } else if (!views::ParseList(item, one, why)) {
+      why = utf8::Printable(why);
+    }
+    if (why.empty()) {
+      shown |= one;
+    } else {
+      refused += (refused.empty() ? "" : "; ") + why;
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  views::Requested() = shown;
+  reply = refused.empty() ? ""
+                          : "views=" + utf8::Printable(text) + ": " + refused + "; shown " +
+                                (shown ? views::ListOf(shown) : std::string("none"));
+  return reply.c_str();
+}
+
+// The start point as a pick at COL,ROW, made once the settings are typed.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_pick(const char* text, int size) {
+  const std::string_view value(text, static_cast<std::size_t>(size));
+  const std::size_t comma = value.find(',');
+  PickPixel pixel{};
+  if (comma != std::string_view::npos && Count(value.substr(0, comma), ScreenWidth - 1, pixel.column) &&
+      Count(value.substr(comma + 1), ScreenHeight - 1, pixel.row)) {
+    startPick = pixel;
+    page::pickWaiting = true;
+    reply.clear();
+  } else {
+    reply = "pick=" + utf8::Printable(value) + " refused: it takes COL,ROW, a pixel of the screen (0 to " +
+            std::to_string(ScreenWidth - 1) + ", 0 to " + std::to_string(ScreenHeight - 1) + ")";
+  }
   return reply.c_str();
 }

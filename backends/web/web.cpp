@@ -48,6 +48,7 @@ struct Session {
   palette::Table shownColors{};
   bool repaintAll = true;
   bool panelShown = false;  // the page shows the time panel
+  bool picking = false;     // the program shows its cursor: it waits for a pick's click
   // Button changes not yet reported are kept, so a click within one yield is still seen.
   MouseQueue mouse;
   strip::Host strip;
@@ -214,8 +215,14 @@ EM_BOOL OnLeaveScreen(int, const EmscriptenMouseEvent*, void*) {
   return EM_FALSE;
 }
 
+// Where the page listens for the pointer: presses on the screen's canvas and on the strip
+// alone, so that a click on the page's text or buttons is never the program's; moves and
+// releases anywhere, so that a button pressed on the screen is let go wherever it is.
+enum Surface { kScreen, kStrip, kWindow };
+Surface screenSurface = kScreen, stripSurface = kStrip, windowSurface = kWindow;
+
 // A pointer event for the strip, or for the program's mouse when the strip does not take it.
-EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* surface) {
   if (!session.shown) return EM_FALSE;
   strip::PointerEvent event;
   event.kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? strip::PointerEvent::Press
@@ -223,15 +230,19 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
                                                   : strip::PointerEvent::Move;
   event.button = ButtonBit(e->button);
   ToPixel(e->clientX, e->clientY, &event.column, &event.row);
-  MouseState state = session.mouse.Latest();
+  const MouseState state = session.mouse.Latest();
+  const Surface on = *static_cast<const Surface*>(surface);
   if (session.stripOn) {
-    event.onScreen = OverScreen(e->clientX, e->clientY) != 0;
+    event.onScreen = on == kScreen || (on == kWindow && OverScreen(e->clientX, e->clientY) != 0);
     std::int16_t x = 0, y = 0;
-    event.onStrip = StripPixel(e->clientX, e->clientY, &x, &y) != 0;
+    event.onStrip = on != kScreen && StripPixel(e->clientX, e->clientY, &x, &y) != 0;
     event.x = x;
     event.y = y;
     if (session.strip.TakePointer(event, state.buttons)) return EM_FALSE;
   }
+  // A press is the program's only on its screen; a release only of a button it holds.
+  if (event.kind == strip::PointerEvent::Press && on != kScreen) return EM_FALSE;
+  if (event.kind == strip::PointerEvent::Release && !(state.buttons & event.button)) return EM_FALSE;
   session.mouse.Push({event.ButtonsAfter(state.buttons), event.column, event.row});
   return EM_FALSE;
 }
@@ -292,8 +303,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE double vdp_polls() { return polls; }
 // next call).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_link() {
   static std::string link;
-  link = session.stripOn ? page::Link(session.strip.Started()) : "\t";
+  link = session.stripOn ? page::Link(session.strip.Started(), session.strip.Views()) : "\t";
   return link.c_str();
+}
+// The strip's controls as the page's own buttons: "NAME\tLABEL\n" for each, in order.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_controls() {
+  static std::string list;
+  list.clear();
+  for (const strip::NamedControl& c : strip::kNamedControls) list += std::string(c.name) + "\t" + c.label + "\n";
+  return list.c_str();
+}
+// A page button of the strip's control number index (in vdp_controls' order): what a click on
+// the control does.
+extern "C" EMSCRIPTEN_KEEPALIVE void vdp_control(int index) {
+  if (session.stripOn && index >= 0 && index < static_cast<int>(std::size(strip::kNamedControls)))
+    session.strip.Use(strip::kNamedControls[index].control);
 }
 // The page's Save PNG (both: the screen with the strip) and Save screen buttons.
 extern "C" EMSCRIPTEN_KEEPALIVE void vdp_save(int both) { Save(both != 0); }
@@ -303,9 +327,9 @@ namespace backend {
 int OpenGraphics() {
   platform::SetFreeMemory(HeapLeft());
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, OnKeyDown);
-  emscripten_set_mousedown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnMouse);
-  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnMouse);
-  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnMouse);
+  emscripten_set_mousedown_callback("#screen", &screenSurface, EM_FALSE, OnMouse);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &windowSurface, EM_FALSE, OnMouse);
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &windowSurface, EM_FALSE, OnMouse);
   session = {};
   session.shown = true;
   session.lastYield = session.lastPresent = emscripten_get_now();
@@ -313,6 +337,7 @@ int OpenGraphics() {
   session.stripOn = StripShown() != 0;
   if (session.stripOn) {
     session.strip.Open(emscripten_get_now);
+    emscripten_set_mousedown_callback("#strip", &stripSurface, EM_FALSE, OnMouse);
     emscripten_set_mouseleave_callback("#screen", nullptr, EM_FALSE, OnLeaveScreen);
   }
   page::TypeStartKeys();
@@ -321,18 +346,26 @@ int OpenGraphics() {
 
 void CloseGraphics() {
   if (session.shown) PresentIfChanged();
+  // The orderly end still beeps and waits after this: nothing of the strip is drawn any more.
   if (session.stripOn) session.strip.Close();
+  session.stripOn = false;
   session.shown = false;
 }
 
 MouseState PollMouse() {
   if (pacing::active) Pace();
   ++polls;
-  if (--session.countdown == 0) Service();
+  if (--session.countdown == 0) {
+    Service();
+    // The pick reads no key: the page's Ctrl+Break ends it here, as a key read would.
+    if (session.picking) platform::EndOnBreak();
+  }
+  if (page::pickWaiting) page::ReplayPick(session.mouse);
   return session.mouse.Poll();
 }
 
 void ShowCursor(bool visible) {
+  session.picking = visible;
   SetCursor(visible ? 1 : 0);
   if (session.stripOn) session.strip.CursorShown(visible);
 }

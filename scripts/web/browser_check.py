@@ -16,9 +16,20 @@ Save PNG the strip says where the picture went; a tap on its pause control pause
 the network cut and the server gone, a reload still runs the page, and the embed mode in a
 frame. Prints the steps per second the page ran.
 
+Beside these: clicks on the page's text and buttons start no pick, nor are they a pick's click;
+Esc, "~" (in the menu and the entry field) and Ctrl+Break (the button, in a pick too, and
+Ctrl+Pause) end the program with 0 (with the beep) or 255, on the full page and the embed mode;
+a bad view or a value with a NUL or a stray byte in a link is refused by name, escaped; the link
+carries the views and a pick (pick=COL,ROW), and the page it opens shows what vdp-script shows
+for the pick; on the phone the strip's controls are page buttons at least 44 CSS px high, and
+pause stops and starts the strip's clock; two copies of the page, under /a/ and /b/ of one
+origin, each run offline, and the first visit requests each file once. Any uncaught error or
+unhandled rejection on the page fails the check.
+
     python3 scripts/web/browser_check.py BUILD_DIR WEB_BUILD_DIR
 """
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -92,6 +103,35 @@ try:
             if time.time() > deadline:
                 fail("the program did not start in the page")
             time.sleep(0.2)
+
+    def no_errors(what):
+        """Fails on any uncaught error or unhandled rejection the page had so far."""
+        browser.evaluate("1")  # the browser's reports that came meanwhile
+        if browser.errors:
+            fail(f"{what}: an uncaught error on the page: {browser.errors[0][:400]}")
+
+    def ended(code, what):
+        """Waits for the page's notice that the program ended with this exit code."""
+        deadline = time.time() + 10
+        while f"(exit code {code})" not in (shown := browser.evaluate("document.getElementById('ended').textContent") or ""):
+            if time.time() > deadline:
+                fail(f"{what}: the page did not end with exit code {code} (it says '{shown}')")
+            time.sleep(0.1)
+        no_errors(what)
+
+    def picking():
+        return browser.evaluate("document.getElementById('screen').classList.contains('pointer')")
+
+    def centre(selector):
+        """The page position of the element's centre, brought into view first."""
+        return browser.evaluate(f"""(() => {{ const e = document.querySelector({selector!r});
+            e.scrollIntoView({{block: 'center'}}); const b = e.getBoundingClientRect();
+            return [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)]; }})()""")
+
+    def strip_clock():
+        """The pixels of the strip's first line, which shows the orbit's t."""
+        return browser.evaluate("""Array.from(document.getElementById('strip').getContext('2d')
+            .getImageData(0, 0, 640, 14).data).join(',')""")
 
     started()
     polls0, t0 = browser.evaluate("[Module._vdp_polls(), performance.now()]")
@@ -200,6 +240,13 @@ try:
           f"vdp-script's composed picture; the time panel {panel_lit} pixels lit")
     if layer_pixels < 3000 or cycle_pixels < 500 or mismatched:
         fail("the page's layers are not vdp-script's")
+    browser.key("Escape", "Escape", "", 27)
+    browser.click(*centre("#make-link"))
+    time.sleep(0.3)
+    views_link = browser.evaluate("document.querySelector('#link input').value")
+    if not views_link.endswith("&views=cycle,nullclines,field,time"):
+        fail(f"the link does not carry the views shown: '{views_link}'")
+    print(f"views: the link carries them ({views_link.split('&')[-1]})")
 
     # The views of the URL parameter are shown from the start.
     browser.navigate(f"http://127.0.0.1:{port}/vdp.html?views=cycle")
@@ -210,6 +257,78 @@ try:
     if asked_cycle < 500 or browser.evaluate("document.getElementById('panel').style.display") == "block":
         fail(f"views=cycle did not start with the true cycle alone ({asked_cycle} pixels of it)")
     print(f"views=cycle: the true cycle shown from the start ({asked_cycle} pixels)")
+    # A bad view is refused by name above the screen; the good ones are shown.
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html?views=cycle,bogus")
+    started()
+    time.sleep(2)
+    said = browser.evaluate("document.getElementById('notice').textContent")
+    asked = canvas("asked-bogus")
+    asked_cycle = sum(1 for i in range(0, len(asked), 3) if asked[i:i + 3] == cycle)
+    if "'bogus'" not in said or asked_cycle < 500:
+        fail(f"views=cycle,bogus: '{said}', {asked_cycle} pixels of the true cycle")
+    print(f"views=cycle,bogus: '{said}'; the true cycle shown ({asked_cycle} pixels)")
+
+    # The full page as a laptop shows it: a click anywhere but on the screen is no pick; Esc,
+    # "~" and Ctrl+Break end the program in order, with the beep where it beeps.
+    browser.call("Emulation.setDeviceMetricsOverride", width=1366, height=768, deviceScaleFactor=1, mobile=False)
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html")
+    started()
+    for what, selector in [("the help text", "#help p"), ("link", "#make-link"), ("Save PNG", "#save"),
+                           ("keys", "#show-keys")]:
+        browser.click(*centre(selector))
+        time.sleep(0.3)
+        if picking():
+            fail(f"a click on {what} started a pick")
+    browser.key(" ", "Space", " ", 32)
+    time.sleep(1)
+    menu = canvas("desktop-menu")
+    if pixel(menu, 2, 2) != GREEN or pixel(menu, 163, 163) != RED:
+        fail("after the clicks on the page Space did not open the menu")
+    print("full page: clicks on the help text, link, Save PNG and keys start no pick; Space then opens the menu")
+
+    TILDE = ("~", "Backquote", "~", 192)
+    ends = [
+        ("Esc in the plot", "", [("Escape", "Escape", "", 27)], None, 0),
+        ("~ in the menu", "", [(" ", "Space", " ", 32), TILDE], None, 0),
+        ("~ in the entry field", "", [(" ", "Space", " ", 32), ("k", "KeyK", "k", 75), TILDE], None, 0),
+        ("the Ctrl+Break button", "", [], "#break", 255),
+        ("the Ctrl+Break button in a pick", "", [], "#screen", 255),
+        ("Ctrl+Pause", "", [("Pause", "Pause", "", 19, True)], None, 255),
+        ("Esc in the plot", "?bare", [("Escape", "Escape", "", 27)], None, 0),
+        ("~ in the menu", "?bare", [(" ", "Space", " ", 32), TILDE], None, 0),
+        ("Ctrl+Pause in the entry field", "?bare", [(" ", "Space", " ", 32), ("k", "KeyK", "k", 75),
+                                                   ("Pause", "Pause", "", 19, True)], None, 255),
+    ]
+    for what, page, keys, click, code in ends:
+        browser.navigate(f"http://127.0.0.1:{port}/vdp.html{page}")
+        started()
+        # The tones the program asks for, as the page is handed them.
+        browser.evaluate("""(() => { const tone = Module.vdpTone; window.tones = [];
+            Module.vdpTone = (hertz) => { tones.push(hertz); tone(hertz); }; return true; })()""")
+        for key in keys:
+            browser.key(*key)
+            time.sleep(0.3)
+        if click == "#screen":
+            browser.click(*centre("#screen"))
+            time.sleep(0.5)
+            if not picking():
+                fail("a click on the screen did not start a pick")
+            # The pick does not take the page: its text and buttons are no pick's click.
+            for selector in ("#help p", "#save"):
+                browser.click(*centre(selector))
+                time.sleep(0.3)
+            if not picking():
+                fail("a click on the page's text or Save PNG was taken for the pick's click")
+            click = "#break"
+        if click:
+            browser.click(*centre(click))
+        ended(code, f"{what} on vdp.html{page}")
+        tones = browser.evaluate("tones")
+        if tones != ([160, 0] if code == 0 else []):
+            fail(f"{what} on vdp.html{page}: the tones {tones}")
+        print(f"vdp.html{page}: {what} ends with exit code {code}{', with the beep' if code == 0 else ''}, no uncaught error")
+    browser.call("Emulation.clearDeviceMetricsOverride")
+
     # A link's settings are typed into the menu at the start, as vdp-script types the same keys:
     # Space opens the menu, K 5 Enter sets K, Esc closes it.
     browser.navigate(f"http://127.0.0.1:{port}/vdp.html?bare&K=5")
@@ -222,6 +341,15 @@ try:
     if "K=.5 refused" not in said or "Sx" in said:
         fail(f"the link's value .5 was not refused on the page: '{said}'")
     print(f"a link's refused value: '{said}'")
+    # A value's bytes as they are: a NUL or a stray byte is refused and said as vdp-script says it.
+    for value, says in [("5%00junk", "K=5\\0junk refused"), ("%E2%80%AE5", "not '\\xe2'"), ("5%FF", "K=5\\xff refused")]:
+        browser.navigate(f"http://127.0.0.1:{port}/vdp.html?bare&K={value}")
+        started()
+        said = browser.evaluate("document.getElementById('notice').textContent")
+        if says not in said:
+            fail(f"K={value} was not refused as '{says}': '{said}'")
+        print(f"K={value}: '{said}'")
+    no_errors("the links' refusals")
 
     # A phone: touch only, no key events.
     browser.phone(390, 844)
@@ -298,6 +426,13 @@ try:
         fail("the strip still says a pick is awaited after it")
     print(f"phone: two taps pick the start point at the tapped pixel ({column}, {row}); the strip said so meanwhile")
 
+    # The link made now picks the same pixel again.
+    browser.tap(*centre("#make-link"))
+    time.sleep(0.3)
+    picked_link = browser.evaluate("document.querySelector('#link input').value")
+    if f"pick={column},{row}" not in picked_link or browser.evaluate("document.getElementById('link').textContent"):
+        fail(f"the link after the pick is '{picked_link}'")
+
     for label in ["Menu", "K", "5", "Enter"]:
         tap_key(label)
     menu = canvas("phone-menu")
@@ -319,11 +454,11 @@ try:
     time.sleep(0.3)
     link, note = browser.evaluate("""[document.querySelector('#link input').value,
         document.getElementById('link').textContent]""")
-    # X0 = (column - 320)/120 has no text of the field (600 and 601 give 7/3 and 281/120);
-    # Y0 = (240 - row)/45 has for rows 60 and 61 (4 and 3.9777...: the latter not).
-    if "K=5&" not in link or "X0=" in link or "Not in the link: X0" not in note:
+    # X0 = (column - 320)/120 has no text of the field (600 and 601 give 7/3 and 281/120): the
+    # link has the pick in place of X0 and Y0.
+    if "K=5&" not in link or "X0=" in link or f"pick={column},{row}&" not in link or note:
         fail(f"the link button gave '{link}' ({note})")
-    print(f"phone: the link button gives {link.split('?', 1)[1]}; {note.strip()}")
+    print(f"phone: the link button gives {link.split('?', 1)[1]}")
 
     if strip_line_has(WHITE):
         fail("the strip has a note before anything was saved")
@@ -347,15 +482,95 @@ try:
     browser.tap(x, y)
     print("phone: a tap on the strip's pause control stops the plot, another starts it again")
 
-    # Offline: the worker keeps the page; with the network cut and the server gone it reloads.
-    if browser.call("Page.getInstallabilityErrors")["installabilityErrors"]:
-        fail(f"the page cannot be installed: {browser.call('Page.getInstallabilityErrors')}")
-    browser.evaluate("navigator.serviceWorker.ready.then(() => true)")
-    browser.offline()
-    server.kill()
-    server.wait()
-    browser.navigate(f"http://127.0.0.1:{port}/vdp.html?bare")
+    # The strip's controls as page buttons a finger can hit; pause stops the strip's clock and
+    # starts it again.
+    names = ["pause", "half", "double", "full", "cycle", "nullclines", "field", "time", "fullscreen"]
+    heights = browser.evaluate(f"""{names!r}.map((name) => {{
+        const b = document.querySelector(`button[data-control="${{name}}"]`);
+        return b ? b.getBoundingClientRect().height : 0; }})""")
+    if min(heights) < 44:
+        fail(f"the control buttons are not all 44 CSS px high: {dict(zip(names, heights))}")
+    time.sleep(0.5)
+    browser.tap(*centre('button[data-control="pause"]'))
+    time.sleep(0.5)
+    clock0, polls0 = strip_clock(), browser.evaluate("Module._vdp_polls()")
+    time.sleep(1)
+    if strip_clock() != clock0 or browser.evaluate("Module._vdp_polls()") != polls0:
+        fail("the pause button did not stop the strip's clock")
+    browser.tap(*centre('button[data-control="pause"]'))
+    time.sleep(1)
+    if strip_clock() == clock0:
+        fail("the pause button did not start the strip's clock again")
+    print(f"phone: {len(names)} control buttons at least {min(heights):.0f} CSS px high; pause stops the strip's clock, "
+          "and starts it again")
+    no_errors("the phone")
+
+    # The link made after the pick shows what vdp-script shows for the same settings and the
+    # pick at that pixel; made again there, it is the same link, its start point the same bits.
+    browser.navigate(picked_link)
     started()
+    time.sleep(4)
+    settings = [item.split("=", 1) for item in picked_link.split("?", 1)[1].split("&")]
+    script = "".join(f"set {n} {v}\n" for n, v in settings if n != "pick") + f"run 1\npick {column} {row}\nrun 3000000\n"
+    same_plot(canvas("link-pick"), reference_png("link-pick", script), f"the link {picked_link.split('?', 1)[1]}")
+    browser.tap(*centre("#make-link"))
+    time.sleep(0.3)
+    again = browser.evaluate("document.querySelector('#link input').value")
+    if again != picked_link:
+        fail(f"the link made from the link's page is '{again}', not '{picked_link}'")
+    print("phone: the link made after the pick reproduces its start point")
+
+    # Offline: two copies of the page on one origin, under /a/ and /b/, of two versions (the
+    # second's worker names another version); each worker keeps its own copy. The first visit
+    # requests each file once: the worker keeps what the page loaded.
+    site = os.path.join(work, "site")
+    os.makedirs(os.path.join(site, "b"))
+    os.symlink(web, os.path.join(site, "a"))
+    for name in os.listdir(web):
+        if name != "service-worker.js":
+            os.symlink(os.path.join(web, name), os.path.join(site, "b", name))
+    with open(os.path.join(web, "service-worker.js")) as f:
+        worker = f.read()
+    with open(os.path.join(site, "b", "service-worker.js"), "w") as f:
+        f.write(re.sub(r'([0-9a-f]{16})"', r'\1-other"', worker, count=1))  # the version, the cache's name
+    sock = socket.socket()
+    sock.bind(("127.0.0.1", 0))
+    copies_port = sock.getsockname()[1]
+    sock.close()
+    requests_log = os.path.join(work, "requests.log")
+    copies = subprocess.Popen([sys.executable, "-m", "http.server", str(copies_port), "--bind", "127.0.0.1",
+                               "--directory", site], stdout=subprocess.DEVNULL, stderr=open(requests_log, "w"))
+    for _ in range(50):
+        try:
+            socket.create_connection(("127.0.0.1", copies_port), timeout=1).close()
+            break
+        except OSError:
+            time.sleep(0.1)
+    origin = f"http://127.0.0.1:{copies_port}"
+    for copy in ("a", "b"):
+        browser.navigate(f"{origin}/{copy}/vdp.html")
+        started()
+        browser.evaluate("navigator.serviceWorker.ready.then(() => true)")
+        time.sleep(2)
+        if copy == "a":
+            with open(requests_log) as f:
+                paths = [line.split('"GET ', 1)[1].split(" ", 1)[0] for line in f if '"GET ' in line]
+            counts = {path: paths.count(path) for path in paths}
+            files = [f"/a/{name}" for name in ("vdp.html", "vdp.js", "vdp.wasm", "service-worker.js", "vdp.webmanifest",
+                                               "icons/vdp-192.png", "icons/vdp-512.png", "icons/vdp.svg")]
+            if any(n != 1 for n in counts.values()) or not set(files) <= set(counts):
+                fail(f"the first visit did not request each file once: {counts}")
+            print(f"first visit: {len(counts)} files requested once each")
+            if browser.call("Page.getInstallabilityErrors")["installabilityErrors"]:
+                fail(f"the page cannot be installed: {browser.call('Page.getInstallabilityErrors')}")
+    no_errors("the copies")
+    browser.offline()
+    for process in (server, copies):
+        process.kill()
+        process.wait()
+    for copy in ("a", "b"):
+        browser.navigate(f"{origin}/{copy}/vdp.html?bare")
+        started()
     # The embed mode in a frame, from the worker's cache too.
     browser.evaluate("""(() => { const frame = document.createElement('iframe');
         frame.id = 'embed'; frame.width = 640; frame.height = 480; frame.src = 'vdp.html?bare';
@@ -366,7 +581,9 @@ try:
         if time.time() > deadline:
             fail("vdp.html?bare did not run in a frame offline")
         time.sleep(0.2)
-    print("offline: installable; with the network cut and no server a reload runs the page, and the embed mode in a frame")
+    no_errors("offline")
+    print("offline: installable; with the network cut and no server both copies, /a/ and /b/, run, "
+          "and the embed mode in a frame")
 finally:
     if browser:
         browser.close()

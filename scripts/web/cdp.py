@@ -41,8 +41,11 @@ class Browser:
         self.buffer = b""
         self.next_id = 0
         self.session = None
+        # The page's uncaught errors and unhandled rejections, as the browser reports them.
+        self.errors = []
         target = self.call("Target.createTarget", url=url)["targetId"]
         self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+        self.call("Runtime.enable")
 
     def call(self, method, **params):
         self.next_id += 1
@@ -58,6 +61,9 @@ class Browser:
                 self.buffer += chunk
             raw, self.buffer = self.buffer.split(b"\0", 1)
             reply = json.loads(raw)
+            if reply.get("method") == "Runtime.exceptionThrown":
+                details = reply["params"]["exceptionDetails"]
+                self.errors.append(details.get("exception", {}).get("description") or details.get("text", "?"))
             if reply.get("id") == self.next_id:
                 if "error" in reply:
                     fail(f"{method}: {reply['error']}")
@@ -102,10 +108,10 @@ class Browser:
         with open(path, "wb") as f:
             f.write(base64.b64decode(url.split(",", 1)[1]))
 
-    def key(self, key, code, text="", vk=0):
+    def key(self, key, code, text="", vk=0, ctrl=False):
         for kind in ("keyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code, text=text if kind == "keyDown" else "",
-                      windowsVirtualKeyCode=vk)
+                      windowsVirtualKeyCode=vk, modifiers=2 if ctrl else 0)
 
     def click(self, x, y, button="left"):
         """A press and a release at page position (x, y)."""
