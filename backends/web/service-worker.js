@@ -4,7 +4,7 @@
 "use strict";
 const CACHE = "vdp-@CACHE_VERSION@";
 const FILES = ["vdp.html", "vdp.js", "vdp.wasm", "vdp.webmanifest", "icons/vdp-192.png", "icons/vdp-512.png",
-               "icons/vdp.svg"];
+               "icons/vdp.svg", "vdp-solver.js", "vdp-solver.wasm"];
 
 self.addEventListener("install", (event) => {
   // Past the browser's HTTP cache, so a new cache never keeps an old file.
