@@ -39,7 +39,7 @@ std::optional<std::pair<Real, ReferenceCycle>> CycleJobs::Collect() {
 std::string CycleJobs::Where() {
   if (jobs::Available()) return " in the background";
   const char* broken = jobs::Broken();
-  return broken ? std::string(" here (no background worker: ") + broken + ")" : "";
+  return broken ? std::string(" here (no worker: ") + broken + ")" : "";
 }
 
 }  // namespace instruments

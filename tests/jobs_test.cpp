@@ -138,7 +138,7 @@ TEST_F(Jobs, ARunnerThatBreaksGivesTheJobsUp) {
   runner.broken = "refused";
   EXPECT_FALSE(jobs::Available());
   EXPECT_FALSE(cycles.Collect());
-  EXPECT_EQ(instruments::CycleJobs::Where(), " here (no background worker: refused)");
+  EXPECT_EQ(instruments::CycleJobs::Where(), " here (no worker: refused)");
   // Nothing waits for the runner any more, and nothing more is handed to it: the caller
   // computes the cycles.
   cycles.Ask(40);

@@ -20,7 +20,7 @@
     ready = true;
     waiting.splice(0).forEach(runJob);
   };
-  Module.onAbort = (what) => postMessage({ broken: "its module failed (" + what + ")" });
+  Module.onAbort = () => postMessage({ broken: "its module failed" });
   self.onmessage = (e) => {
     if (ready) runJob(e.data); else waiting.push(e.data);
   };
