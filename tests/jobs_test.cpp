@@ -42,7 +42,9 @@ struct FakeRunner {
   static const char* Broken() { return current->broken; }
   static constexpr jobs::Runner kRunner{Post, Take, Broken};
 
-  void Answer(std::size_t job, std::vector<double> answer) { answers.emplace_back(posted.at(job).id, std::move(answer)); }
+  void Answer(std::size_t job, std::vector<double> answer) {
+    answers.emplace_back(posted.at(job).id, std::move(answer));
+  }
 };
 FakeRunner* FakeRunner::current = nullptr;
 

@@ -4,18 +4,17 @@
 // side is jobs.js (Module.vdpJobs); answers wait there until the program takes them, between
 // its steps. Where the browser gives no worker, the runner says why, and the program computes
 // on the page's thread.
+#include "model/jobs.h"
+
 #include <emscripten.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "model/jobs.h"
-
 namespace {
 
-EM_JS(int, PostJob, (std::uint32_t id, std::int32_t kind, const double* params, int count), {
-  return Module.vdpJobs.post(id, kind, HEAPF64.slice(params >> 3, (params >> 3) + count)) ? 1 : 0;
-});
+EM_JS(int, PostJob, (std::uint32_t id, std::int32_t kind, const double* params, int count),
+      { return Module.vdpJobs.post(id, kind, HEAPF64.slice(params >> 3, (params >> 3) + count)) ? 1 : 0; });
 // The number of the next answer that came in, 0 when none did; its length to count.
 EM_JS(std::uint32_t, NextAnswer, (int* count), {
   const next = Module.vdpJobs.answers[0];
