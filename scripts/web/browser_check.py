@@ -9,7 +9,8 @@ as vdp-script --views-png composes them (the same layer pixels after the same in
 time panel below the strip. The true cycle comes from the page's worker, with the native build's
 doubles; while K becomes 100, 90 and 80 a 4 ms timer on the page runs on (its longest gap near
 that of a menu visit), and the strip says the worker computes, then shows the native build's
-values; without workers the page computes the cycle itself and the strip says so. A link's
+values; without a worker (none, or one whose script does not load) the page computes the cycle
+itself and the strip says so. A link's
 settings (vdp.html?bare&K=5) give the screen vdp-script gives for the same settings, and a value
 the entry field cannot take is refused on the page.
 Then a phone, 390x844, touch only, no key events: the screen and the strip lie inside the
@@ -340,22 +341,31 @@ try:
         fail("the strip did not show the worker's true cycle for K = 100 as the native build computes it")
     print("strip: 'computing in the background...' while the worker computed, then the native build's T and A")
 
-    # A browser without workers: the page computes on its own thread, and the strip says so.
-    browser.call("Page.enable")  # for the script before the page's own
-    no_worker = browser.call("Page.addScriptToEvaluateOnNewDocument", source="delete window.Worker;")["identifier"]
-    browser.navigate(f"http://127.0.0.1:{port}/vdp.html")
-    started()
-    browser.evaluate(RECORD_TRUE_CYCLE_LINES)
-    type_k("100")
-    time.sleep(2)
-    browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=no_worker)
-    if browser.evaluate("Module.vdpJobs.posted") != 0:
-        fail("a page without workers handed a job to one")
-    if not strip_said("true cycle (K 100): computing here (no worker: none in this browser)..."):
-        fail("without a worker the strip did not say where the true cycle was computed")
-    if not strip_said(f"true cycle (K 100): T {period:.10g}  A {amplitude:.10g}"):
-        fail("without a worker the strip did not show the true cycle for K = 100")
-    print("no worker: the page computes the true cycle itself, and the strip says so")
+    # No worker, from the start or once its script fails to load: the page computes on its own
+    # thread, and the strip says so, with why.
+    browser.call("Page.enable")  # for the scripts run before the page's own
+    for what, script, reason in [
+            ("a browser without workers", "delete window.Worker;", "none in this browser"),
+            ("a worker whose script does not load",
+             "{ const Real = Worker; window.Worker = class extends Real { constructor() { super('no-such-worker.js'); } }; }",
+             "it did not load")]:
+        before = browser.call("Page.addScriptToEvaluateOnNewDocument", source=script)["identifier"]
+        browser.navigate(f"http://127.0.0.1:{port}/vdp.html")
+        started()
+        deadline = time.time() + 10
+        while browser.evaluate("Module.vdpJobs.broken") != reason:
+            if time.time() > deadline:
+                fail(f"{what}: the page's jobs are not broken ('{browser.evaluate('Module.vdpJobs.broken')}')")
+            time.sleep(0.1)
+        browser.evaluate(RECORD_TRUE_CYCLE_LINES)
+        type_k("100")
+        time.sleep(2)
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=before)
+        if not strip_said(f"true cycle (K 100): computing here (no worker: {reason})..."):
+            fail(f"{what}: the strip did not say where the true cycle was computed")
+        if not strip_said(f"true cycle (K 100): T {period:.10g}  A {amplitude:.10g}"):
+            fail(f"{what}: the strip did not show the true cycle for K = 100")
+        print(f"{what}: the page computes the true cycle itself, and the strip says so ({reason})")
     # A link's settings are typed into the menu at the start, as vdp-script types the same keys:
     # Space opens the menu, K 5 Enter sets K, Esc closes it.
     browser.navigate(f"http://127.0.0.1:{port}/vdp.html?bare&K=5")
