@@ -46,7 +46,9 @@ set(VDP_INSTRUMENT_SOURCES
   instruments/cycles.cpp
   instruments/cycles_csv.cpp
   instruments/reference_cycle.cpp
+  instruments/cycle_jobs.cpp
   model/reference_solver.cpp
+  model/jobs.cpp
   instruments/strip.cpp
   host/strip_host.cpp
 )

@@ -181,9 +181,10 @@ void Host::Render() {
   if (!note_.empty() && now >= noteUntil_) note_.clear();
   strip::Render(strip_.Pixels(), live_, plot_, pointer_, {pacing::Rate(), measured_, pacing::Paused()},
                 {picking_, note_}, views_);
-  // Without threads the true cycle is computed on the program's time: first the strip shows
-  // that it is being computed, then, a few repaints later, the plot stands for it.
-  if constexpr (!instruments::kComputedInBackground) {
+  // Where nothing computes the true cycle in the background it is computed on the program's
+  // time: first the strip shows that it is being computed, then, a few repaints later, the plot
+  // stands for it.
+  if (!instruments::ComputedInBackground()) {
     if (instruments::PeekReferenceCycle(plot_.K)) {
       trueCycleDue_ = 0;
     } else if (trueCycleDue_ == 0) {

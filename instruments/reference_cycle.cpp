@@ -4,13 +4,16 @@
 #include <map>
 #include <utility>
 
-// The browser build has no threads (reference_cycle.h): there the cycle is computed when it is
-// waited for.
+// The browser build has no threads (reference_cycle.h): there the cycle is computed by the
+// backend's jobs' runner, or when it is waited for.
 #if VDP_REFERENCE_THREADS
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#else
+#include "instruments/cycle_jobs.h"
+#include "model/jobs.h"
 #endif
 
 namespace instruments {
@@ -114,6 +117,10 @@ std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
   return std::nullopt;
 }
 
+bool ComputedInBackground() { return true; }
+
+std::string WhereComputed() { return ""; }
+
 ReferenceCycle ReferenceCycleFor(Real K) {
   const double k = static_cast<double>(K);
   if (!HasCycle(k)) return ComputeReferenceCycle(k);
@@ -136,18 +143,33 @@ ReferenceCycle ReferenceCycleFor(Real K) {
 namespace {
 
 Cache cache;
+CycleJobs background;
+
+// The cycle that came in from the background since, into the cache.
+void Collect() {
+  if (auto done = background.Collect()) cache.Put(BitsOf(done->first), std::move(done->second));
+}
 
 }  // namespace
 
-// Nothing is started: the caller decides when to spend the time (ReferenceCycleFor).
+// The runner takes K when it can; otherwise nothing is started: the caller decides when to
+// spend the time (ReferenceCycleFor).
 std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
   const double k = static_cast<double>(K);
   if (!HasCycle(k)) return ComputeReferenceCycle(k);  // no cycle: known at once
+  Collect();
   if (const ReferenceCycle* found = cache.Find(BitsOf(K))) return *found;
+  background.Ask(K);
   return std::nullopt;
 }
 
+bool ComputedInBackground() { return jobs::Available(); }
+
+std::string WhereComputed() { return CycleJobs::Where(); }
+
+// Computed at once unless it came in already: the caller cannot wait for the runner.
 ReferenceCycle ReferenceCycleFor(Real K) {
+  Collect();
   const RealBits key = BitsOf(K);
   if (const ReferenceCycle* found = cache.Find(key)) return *found;
   ReferenceCycle value = ComputeReferenceCycle(static_cast<double>(K));

@@ -130,7 +130,7 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   // The true cycle for this K, and how far the plotted one is off it.
   line = "true cycle (K " + Number(static_cast<double>(K)) + "): ";
   if (!reference) {
-    line += "computing...";
+    line += "computing" + instruments::WhereComputed() + "...";
   } else if (!reference->exists) {
     line += "none, " + reference->absent;
   } else {

@@ -6,15 +6,20 @@ Esc, Esc must end the program with its overlay. Then the full page: the instrume
 drawn below the screen, and a click on its pause control stops the plot (the click is the
 strip's: the program's cursor stays hidden); its view toggles show the layers over the screen
 as vdp-script --views-png composes them (the same layer pixels after the same input) and the
-time panel below the strip. A link's settings (vdp.html?bare&K=5) give the screen vdp-script
-gives for the same settings, and a value the entry field cannot take is refused on the page.
+time panel below the strip. The true cycle comes from the page's worker, with the native build's
+doubles; while K becomes 100, 90 and 80 a 4 ms timer on the page runs on (its longest gap near
+that of a menu visit), and the strip says the worker computes, then shows the native build's
+values; without a worker (none, or one whose script does not load) the page computes the cycle
+itself and the strip says so. A link's
+settings (vdp.html?bare&K=5) give the screen vdp-script gives for the same settings, and a value
+the entry field cannot take is refused on the page.
 Then a phone, 390x844, touch only, no key events: the screen and the strip lie inside the
 viewport, smoothly scaled with the axes visible, the help below them; two taps on the screen
 pick a start point while the strip says it waits for the second; taps on the on-screen keys set
 K (the menu's panel as vdp-script draws it); the link button gives the values in force; after
 Save PNG the strip says where the picture went; a tap on its pause control pauses. Last, with
-the network cut and the server gone, a reload still runs the page, and the embed mode in a
-frame. Prints the steps per second the page ran.
+the network cut and the server gone, a reload still runs the page, the embed mode in a frame, and
+the full page's worker. Prints the steps per second the page ran.
 
 Beside these: clicks on the page's text and buttons start no pick, nor are they a pick's click;
 Esc, "~" (in the menu and the entry field) and Ctrl+Break (the button, in a pick too, and
@@ -41,6 +46,7 @@ import pngpixels  # noqa: E402
 from cdp import Browser, fail  # noqa: E402
 
 native = os.path.join(os.path.abspath(sys.argv[1]), "vdp-script")
+font_source = os.path.join(os.path.abspath(sys.argv[1]), "generated", "font8x8.cpp")
 web = os.path.abspath(sys.argv[2])
 work = tempfile.mkdtemp(prefix="vdp-browser-check-")
 LIGHT_RED, GREEN, RED = b"\xff\x55\x55", b"\x00\xaa\x00", b"\xaa\x00\x00"
@@ -65,6 +71,59 @@ def reference_png(name, script_text):
     path = os.path.join(work, name + ".png")
     subprocess.run([native, "--png", path, script], check=True, stdin=subprocess.DEVNULL)
     return pngpixels.pixels(path)[2]
+
+
+def true_cycle_of(K):
+    """The true cycle's period and amplitude for K as the native build computes them (its cycles
+    CSV writes them with every digit)."""
+    script, csv = os.path.join(work, f"cycle-{K}.txt"), os.path.join(work, f"cycle-{K}.csv")
+    with open(script, "w") as f:
+        f.write(f"set K {K}\nrun 300000\n")
+    subprocess.run([native, "--cycles", csv, script], check=True, stdin=subprocess.DEVNULL)
+    with open(csv) as f:
+        row = f.read().splitlines()[1].split(",")
+    return float(row[-2]), float(row[-1])
+
+
+def strip_text_rows(text):
+    """The lit pixels of text in the strip's 8x8 font: eight rows of 0 and 1, 8 a character."""
+    glyphs = {}
+    with open(font_source) as f:
+        for line in f:
+            m = re.match(r"\s*\{([^}]*)\},\s*// 0x([0-9A-F]{2})", line)
+            if m:
+                glyphs[int(m.group(2), 16)] = [int(v, 16) for v in m.group(1).split(",")]
+    return ["".join("1" if glyphs[ord(c)][row] & (0x80 >> col) else "0" for c in text for col in range(8))
+            for row in range(8)]
+
+
+# Every strip the page puts on its canvas from now on: the lit pixels of its true cycle's line
+# (the second, rows 14 to 21), each different line once.
+RECORD_TRUE_CYCLE_LINES = """(() => { window.trueCycleLines = new Set(); const put = Module.vdpPutStrip;
+    Module.vdpPutStrip = (pixels, width, height) => {
+      let line = "";
+      for (let row = 14; row < 22; ++row)
+        for (let x = 0; x < width; ++x) { const i = 4 * (row * width + x); line += pixels[i] | pixels[i + 1] | pixels[i + 2] ? "1" : "0"; }
+      trueCycleLines.add(line);
+      put(pixels, width, height);
+    };
+    return true; })()"""
+
+
+def strip_said(text):
+    """Whether a strip put since RECORD_TRUE_CYCLE_LINES began its true cycle's line with text."""
+    rows = strip_text_rows(text)
+    width = len(rows[0])
+    return any(all(line[640 * r:640 * r + width] == rows[r] for r in range(8))
+               for line in browser.evaluate("[...trueCycleLines]"))
+
+
+def type_k(value):
+    """K set from the menu as typed: Space opens it, K, the digits, Enter, Esc closes it."""
+    keys = [(" ", "Space", " ", 32), ("k", "KeyK", "k", 75)] + [(c, "Digit" + c, c, ord(c)) for c in value]
+    for key in keys + [("Enter", "Enter", "\r", 13), ("Escape", "Escape", "", 27)]:
+        browser.key(*key)
+        time.sleep(0.05)
 
 
 def same_plot(shown, reference, what):
@@ -329,6 +388,102 @@ try:
         print(f"vdp.html{page}: {what} ends with exit code {code}{', with the beep' if code == 0 else ''}, no uncaught error")
     browser.call("Emulation.clearDeviceMetricsOverride")
 
+
+    # The true cycle in the background: the page hands it to its worker, whose answers are the
+    # native build's doubles, and a 4 ms timer on the page runs on while K changes. Its longest
+    # gap while K becomes 100, 90 and 80 is held against its longest over a visit to the menu
+    # that changes nothing (twice that, at least 30 ms): on the page's thread each of these
+    # cycles stood the page still for a hundred milliseconds or more.
+    natives = {K: true_cycle_of(K) for K in ("0.5", "5", "100")}
+    answers = browser.evaluate("""new Promise((resolve) => {
+        const worker = new Worker('vdp-solver.js'); const answers = {};
+        worker.onmessage = (e) => { answers[e.data.id] = [e.data.answer[0], e.data.answer[1], e.data.answer.length];
+          if (Object.keys(answers).length === 3) { worker.terminate(); resolve(answers); } };
+        worker.onerror = () => resolve(null);
+        [0.5, 5, 100].forEach((K, i) => worker.postMessage({ id: i + 1, kind: 1, params: new Float64Array([K]) })); })""")
+    if not answers:
+        fail("the page's worker did not load")
+    for i, K in enumerate(natives):
+        period, amplitude, count = answers[str(i + 1)]
+        if (period, amplitude) != natives[K] or count < 2000:
+            fail(f"K = {K}: the worker's true cycle T {period!r} A {amplitude!r} ({count} numbers) is not the native "
+                 f"build's T {natives[K][0]!r} A {natives[K][1]!r}")
+    print("worker: the true cycle's doubles for K = 0.5, 5, 100 are the native build's: " +
+          ", ".join(f"T {p.hex()} A {a.hex()}" for p, a in natives.values()))
+
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html")
+    started()
+    browser.evaluate("""(() => { window.probe = { last: performance.now(), max: 0, long: 0 };
+        setInterval(() => { const n = performance.now(); probe.max = Math.max(probe.max, n - probe.last); probe.last = n; }, 4);
+        new PerformanceObserver((list) => { probe.long += list.getEntries().length; }).observe({ type: "longtask" });
+        return true; })()""")
+    browser.evaluate(RECORD_TRUE_CYCLE_LINES)
+
+    def longest_gap(action, answers=0):
+        """The timer's longest gap over action and until the worker gave answers more answers and
+        half a second passed; with the long tasks meanwhile."""
+        browser.evaluate("probe.max = 0, probe.long = 0, probe.last = performance.now(), true")
+        answered = browser.evaluate("Module.vdpJobs.answered")
+        action()
+        deadline = time.time() + 20
+        while browser.evaluate("Module.vdpJobs.answered") < answered + answers:
+            if time.time() > deadline:
+                fail(f"the worker gave no true cycle ({browser.evaluate('Module.vdpJobs.broken')})")
+            time.sleep(0.05)
+        time.sleep(0.5)
+        return browser.evaluate("[probe.max, probe.long]")
+
+    def menu_visit():
+        for key in [(" ", "Space", " ", 32), ("Escape", "Escape", "", 27)]:
+            browser.key(*key)
+            time.sleep(0.05)
+
+    for attempt in range(2):
+        longest_gap(menu_visit)  # the menu's code warmed up
+        base, _ = longest_gap(menu_visit)
+        values = ("100", "90", "80") if attempt == 0 else ("70", "60", "50")
+        gaps = [longest_gap(lambda: type_k(K), 1) for K in values]
+        bound = max(30, 2 * base)
+        print(f"4 ms timer: longest gap {base:.1f} ms over a menu visit; with K = {', '.join(values)}: "
+              f"{', '.join(f'{g:.1f}' for g, _ in gaps)} ms, {sum(n for _, n in gaps)} long tasks (bound {bound:.1f} ms)")
+        if max(g for g, _ in gaps) <= bound:
+            break
+        if attempt == 1:
+            fail("the page stood still while the true cycle was computed")
+    if browser.evaluate("Module.vdpJobs.broken"):
+        fail(f"the page's worker broke: {browser.evaluate('Module.vdpJobs.broken')}")
+    period, amplitude = natives["100"]
+    if not strip_said("true cycle (K 100): computing in the background..."):
+        fail("while the worker computed, the strip did not say so")
+    if not strip_said(f"true cycle (K 100): T {period:.10g}  A {amplitude:.10g}"):
+        fail("the strip did not show the worker's true cycle for K = 100 as the native build computes it")
+    print("strip: 'computing in the background...' while the worker computed, then the native build's T and A")
+
+    # No worker, from the start or once its script fails to load: the page computes on its own
+    # thread, and the strip says so, with why.
+    browser.call("Page.enable")  # for the scripts run before the page's own
+    for what, script, reason in [
+            ("a browser without workers", "delete window.Worker;", "none in this browser"),
+            ("a worker whose script does not load",
+             "{ const Real = Worker; window.Worker = class extends Real { constructor() { super('no-such-worker.js'); } }; }",
+             "it did not load")]:
+        before = browser.call("Page.addScriptToEvaluateOnNewDocument", source=script)["identifier"]
+        browser.navigate(f"http://127.0.0.1:{port}/vdp.html")
+        started()
+        deadline = time.time() + 10
+        while browser.evaluate("Module.vdpJobs.broken") != reason:
+            if time.time() > deadline:
+                fail(f"{what}: the page's jobs are not broken ('{browser.evaluate('Module.vdpJobs.broken')}')")
+            time.sleep(0.1)
+        browser.evaluate(RECORD_TRUE_CYCLE_LINES)
+        type_k("100")
+        time.sleep(2)
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=before)
+        if not strip_said(f"true cycle (K 100): computing here (no worker: {reason})..."):
+            fail(f"{what}: the strip did not say where the true cycle was computed")
+        if not strip_said(f"true cycle (K 100): T {period:.10g}  A {amplitude:.10g}"):
+            fail(f"{what}: the strip did not show the true cycle for K = 100")
+        print(f"{what}: the page computes the true cycle itself, and the strip says so ({reason})")
     # A link's settings are typed into the menu at the start, as vdp-script types the same keys:
     # Space opens the menu, K 5 Enter sets K, Esc closes it.
     browser.navigate(f"http://127.0.0.1:{port}/vdp.html?bare&K=5")
@@ -584,6 +739,15 @@ try:
     no_errors("offline")
     print("offline: installable; with the network cut and no server both copies, /a/ and /b/, run, "
           "and the embed mode in a frame")
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html")
+    started()
+    deadline = time.time() + 30
+    while browser.evaluate("Module.vdpJobs.answered") < 1:
+        if time.time() > deadline:
+            fail(f"offline the page's worker gave no true cycle ({browser.evaluate('Module.vdpJobs.broken')})")
+        time.sleep(0.2)
+    print("offline: installable; with the network cut and no server a reload runs the page, and the embed mode in a "
+          "frame; the full page's worker answers")
 finally:
     if browser:
         browser.close()

@@ -1,0 +1,50 @@
+// The page's side of its background jobs (jobs.cpp): a plain worker, vdp-solver.js, started at
+// the first job, takes each job as a message and answers with its doubles; the answers wait
+// here until the program takes them. When the browser has no worker, refuses one, or its files
+// do not load, broken says so, and the program computes the jobs itself.
+Module.vdpJobs = {
+  worker: null,
+  broken: "",
+  answers: [],
+  // Jobs handed to the worker and answers from it, for the page's checks.
+  posted: 0,
+  answered: 0,
+  post(id, kind, params) {
+    if (!this.worker && !this.broken) this.start();
+    if (this.broken) return false;
+    this.worker.postMessage({ id, kind, params }, [params.buffer]);
+    ++this.posted;
+    return true;
+  },
+  start() {
+    if (typeof Worker !== "function") {
+      this.fail("none in this browser");
+      return;
+    }
+    try {
+      this.worker = new Worker("vdp-solver.js");
+    } catch (e) {
+      this.fail("refused");
+      return;
+    }
+    this.worker.onmessage = (e) => {
+      if (e.data.broken) {
+        this.fail(e.data.broken);
+      } else {
+        this.answers.push(e.data);
+        ++this.answered;
+      }
+    };
+    this.worker.onerror = (e) => {
+      e.preventDefault();
+      this.fail("it did not load");
+    };
+  },
+  fail(reason) {
+    this.broken = reason;
+    this.answers = [];
+    if (this.worker) this.worker.terminate();
+    this.worker = null;
+    console.warn("vdp: no background worker (" + reason + "); the true cycle is computed on the page's thread");
+  },
+};

@@ -1,0 +1,157 @@
+// Background jobs: the true cycle's answer as doubles and back, the tickets that route answers
+// to their jobs, and the true cycle's schedule over a runner (the page's worker) that answers
+// when the test says, or breaks.
+#include "model/jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "instruments/cycle_jobs.h"
+#include "model/reference_solver.h"
+
+namespace {
+
+// A runner that keeps what it was handed and answers when the test says.
+struct FakeRunner {
+  struct Job {
+    std::uint32_t id;
+    jobs::Kind kind;
+    std::vector<double> params;
+  };
+  std::vector<Job> posted;
+  std::deque<std::pair<std::uint32_t, std::vector<double>>> answers;
+  const char* broken = nullptr;
+
+  static FakeRunner* current;
+  static bool Post(std::uint32_t id, jobs::Kind kind, const double* params, std::size_t count) {
+    if (current->broken) return false;
+    current->posted.push_back({id, kind, std::vector<double>(params, params + count)});
+    return true;
+  }
+  static std::uint32_t Take(std::vector<double>& answer) {
+    if (current->answers.empty()) return 0;
+    const std::uint32_t id = current->answers.front().first;
+    answer = std::move(current->answers.front().second);
+    current->answers.pop_front();
+    return id;
+  }
+  static const char* Broken() { return current->broken; }
+  static constexpr jobs::Runner kRunner{Post, Take, Broken};
+
+  void Answer(std::size_t job, std::vector<double> answer) {
+    answers.emplace_back(posted.at(job).id, std::move(answer));
+  }
+};
+FakeRunner* FakeRunner::current = nullptr;
+
+class Jobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeRunner::current = &runner;
+    jobs::Offer(&FakeRunner::kRunner);
+  }
+  void TearDown() override {
+    jobs::Offer(nullptr);
+    FakeRunner::current = nullptr;
+  }
+  FakeRunner runner;
+};
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(TrueCycleJob, TheAnswerGivesBackTheCycleBitForBit) {
+  const double K = 5;
+  const double params[] = {K};
+  const std::vector<double> answer = jobs::Run(static_cast<std::int32_t>(jobs::Kind::kTrueCycle), params, 1);
+  const instruments::ReferenceCycle computed = instruments::ComputeReferenceCycle(K);
+  const instruments::ReferenceCycle back = jobs::TrueCycleOf(answer);
+  ASSERT_TRUE(back.exists);
+  EXPECT_TRUE(SameBits(back.period, computed.period));
+  EXPECT_TRUE(SameBits(back.amplitude, computed.amplitude));
+  ASSERT_TRUE(back.points && computed.points);
+  ASSERT_EQ(back.points->size(), computed.points->size());
+  for (std::size_t i = 0; i < back.points->size(); ++i) {
+    ASSERT_TRUE(SameBits((*back.points)[i].x, (*computed.points)[i].x)) << i;
+    ASSERT_TRUE(SameBits((*back.points)[i].y, (*computed.points)[i].y)) << i;
+  }
+}
+
+TEST(TrueCycleJob, NoNumbersForWhatItCannotAnswer) {
+  const double two[] = {5, 6};
+  EXPECT_TRUE(jobs::Run(static_cast<std::int32_t>(jobs::Kind::kTrueCycle), two, 2).empty());
+  EXPECT_TRUE(jobs::Run(99, two, 1).empty());
+  // No numbers, or a half point: the computation failed.
+  for (const std::vector<double>& answer : {std::vector<double>{}, std::vector<double>{1, 2, 3}}) {
+    const instruments::ReferenceCycle cycle = jobs::TrueCycleOf(answer);
+    EXPECT_FALSE(cycle.exists);
+    EXPECT_FALSE(cycle.absent.empty());
+  }
+}
+
+TEST_F(Jobs, AnswersGoToTheirTicketsInAnyOrder) {
+  const std::uint32_t first = jobs::Post(jobs::Kind::kTrueCycle, {1});
+  const std::uint32_t second = jobs::Post(jobs::Kind::kTrueCycle, {2});
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, first);
+  EXPECT_FALSE(jobs::Take(first));
+  runner.Answer(1, {20});
+  runner.Answer(0, {10});
+  EXPECT_EQ(jobs::Take(first), std::vector<double>{10});
+  EXPECT_FALSE(jobs::Take(first));  // handed out once
+  EXPECT_EQ(jobs::Take(second), std::vector<double>{20});
+}
+
+TEST_F(Jobs, OneCycleAtATimeAndTheLatestKNext) {
+  instruments::CycleJobs cycles;
+  cycles.Ask(20);
+  cycles.Ask(20);  // running already
+  for (int K = 21; K <= 25; ++K) cycles.Ask(K);
+  ASSERT_EQ(runner.posted.size(), 1u);
+  EXPECT_EQ(runner.posted[0].params, std::vector<double>{20});
+  EXPECT_FALSE(cycles.Collect());
+  EXPECT_EQ(instruments::CycleJobs::Where(), " in the background");
+
+  runner.Answer(0, {7.5, 2, 2, 0});
+  const auto done = cycles.Collect();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->first, 20);
+  EXPECT_EQ(done->second.period, 7.5);
+  EXPECT_EQ(done->second.amplitude, 2);
+  // The latest K asked for, and only it, went next.
+  ASSERT_EQ(runner.posted.size(), 2u);
+  EXPECT_EQ(runner.posted[1].params, std::vector<double>{25});
+  runner.Answer(1, {});
+  const auto failed = cycles.Collect();
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->first, 25);
+  EXPECT_FALSE(failed->second.exists);
+  EXPECT_FALSE(cycles.Collect());
+  EXPECT_EQ(runner.posted.size(), 2u);
+}
+
+TEST_F(Jobs, ARunnerThatBreaksGivesTheJobsUp) {
+  instruments::CycleJobs cycles;
+  cycles.Ask(20);
+  cycles.Ask(30);
+  runner.broken = "refused";
+  EXPECT_FALSE(jobs::Available());
+  EXPECT_FALSE(cycles.Collect());
+  EXPECT_EQ(instruments::CycleJobs::Where(), " here (no worker: refused)");
+  // Nothing waits for the runner any more, and nothing more is handed to it: the caller
+  // computes the cycles.
+  cycles.Ask(40);
+  EXPECT_FALSE(cycles.Collect());
+  EXPECT_EQ(runner.posted.size(), 1u);
+}
+
+TEST(JobsWithoutARunner, NothingIsPostedAndNothingSaid) {
+  EXPECT_FALSE(jobs::Available());
+  EXPECT_EQ(jobs::Post(jobs::Kind::kTrueCycle, {1}), 0u);
+  EXPECT_EQ(instruments::CycleJobs::Where(), "");
+}
+
+}  // namespace
