@@ -55,6 +55,11 @@ void AttachEventLog(std::function<void(const std::string&)> log);
 void LogEvent(std::string line);
 bool Logging();
 
+// What to do instead, said once on standard error by a backend that found no display, when the
+// program then waits for a key from the terminal (after its own report). Set by the runner.
+void SetNoDisplayNote(std::string note);
+void SayNoDisplayNote();
+
 // The errno of the first write to standard output (the text screen) that failed; 0 if none.
 int TextScreenError();
 

@@ -27,6 +27,7 @@ backend::MouseState lastPoll;  // what the latest mouse poll reported
 std::optional<std::int32_t> freeMemory;
 std::string consoleLine;  // the text screen's current line, for the log
 int textScreenError = 0;  // errno of the first failed write to standard output
+std::string noDisplayNote;  // said at most once, then emptied
 
 void NoteTextScreenError() {
   if (textScreenError == 0) textScreenError = errno != 0 ? errno : EIO;
@@ -58,6 +59,14 @@ void LogEvent(std::string line) {
 void SetFreeMemory(std::optional<std::int32_t> bytes) { freeMemory = bytes; }
 
 int TextScreenError() { return textScreenError; }
+
+void SetNoDisplayNote(std::string note) { noDisplayNote = std::move(note); }
+
+void SayNoDisplayNote() {
+  if (noDisplayNote.empty()) return;
+  std::fputs(noDisplayNote.c_str(), stderr);
+  noDisplayNote.clear();
+}
 
 std::int64_t SystemFreeMemory(const char* meminfoPath) {
   std::ifstream meminfo(meminfoPath);
