@@ -3,6 +3,7 @@
 // vdp, the script (backends/script) for vdp-script and the tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -44,6 +45,8 @@ namespace platform {
 void PushKey(std::uint8_t code);
 void NoteBreak();
 bool KeyWaiting();
+// The key codes queued and not yet read.
+std::size_t KeysQueued();
 
 // Set whenever a drawing service changes the screen or the palette; backends clear it after
 // showing the screen.

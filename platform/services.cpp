@@ -47,6 +47,7 @@ namespace platform {
 void PushKey(std::uint8_t code) { keys.push_back(code); }
 void NoteBreak() { breakNoted = true; }
 bool KeyWaiting() { return !keys.empty() || breakNoted; }
+std::size_t KeysQueued() { return keys.size(); }
 
 void AttachEventLog(std::function<void(const std::string&)> log) { eventLog = std::move(log); }
 

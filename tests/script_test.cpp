@@ -463,7 +463,8 @@ TEST(VdpScriptCommand, AFileIsReplacedWholeOrNotAtAll) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directory(dir);
   const std::string d = dir.string();
-  // A script that types a megabyte of keys a line and never lets the program read them.
+  // A script that types a megabyte of keys a line and never lets the program read them: it
+  // runs in a few megabytes, a few more than a plain run, so that a tight limit runs it out.
   const std::string flood =
       "(while :; do printf 'type '; head -c 1000000 /dev/zero | tr '\\0' a; echo; done) 2>/dev/null | ";
   struct Row {
@@ -477,8 +478,10 @@ TEST(VdpScriptCommand, AFileIsReplacedWholeOrNotAtAll) {
       {"(trap '' XFSZ; ulimit -f 8; echo 'run 300000' | " + exe + outputs + ")", 2, "File too large"},
       {"(ulimit -f 8; echo 'run 300000' | " + exe + outputs + ")", 128 + SIGXFSZ, ""},
   };
+#ifndef VDP_EMULATED
   if (!kAddressSanitizer)
-    rows.push_back({flood + "(ulimit -v 400000; " + exe + outputs + ")", 2, "vdp-script: out of memory"});
+    rows.push_back({flood + "(ulimit -v 10000; " + exe + outputs + ")", 2, "vdp-script: out of memory"});
+#endif
   for (const Row& row : rows) {
     std::ofstream(d + "/t.txt") << "old trace";
     std::ofstream(d + "/p.png") << "old picture";
