@@ -25,8 +25,8 @@ bool breakNoted = false;
 std::function<void(const std::string&)> eventLog;
 backend::MouseState lastPoll;  // what the latest mouse poll reported
 std::optional<std::int32_t> freeMemory;
-std::string consoleLine;  // the text screen's current line, for the log
-int textScreenError = 0;  // errno of the first failed write to standard output
+std::string consoleLine;    // the text screen's current line, for the log
+int textScreenError = 0;    // errno of the first failed write to standard output
 std::string noDisplayNote;  // said at most once, then emptied
 
 void NoteTextScreenError() {

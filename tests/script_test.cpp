@@ -515,7 +515,9 @@ TEST(VdpScriptCommand, AFatalSignalDuringTheRunLeavesTheOldFiles) {
   const std::string d = dir.string();
   std::ofstream(d + "/s.vdp") << "run 1000000000000\n";
   const std::string exe = VDP_SCRIPT_EXE, trace = d + "/t.txt", png = d + "/p.png", script = d + "/s.vdp";
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  // Every signal that ends the process by default and may be caught.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                           SIGXCPU, SIGPIPE, SIGIO, SIGPWR, SIGSYS, SIGTRAP}) {
     std::ofstream(trace) << "old trace";
     std::ofstream(png) << "old picture";
     char* const argv[] = {const_cast<char*>(exe.c_str()),

@@ -9,11 +9,11 @@
 #include <emscripten.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -57,8 +57,8 @@ constexpr int kSlots = 8;
 std::atomic<const char*> pending[kSlots];
 // Every signal whose default ends the process and that may be caught, but the faults of the
 // program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE), after which nothing is safe to run.
-constexpr int kFatalSignals[] = {SIGTERM, SIGINT,  SIGHUP, SIGPIPE,   SIGXFSZ, SIGXCPU, SIGQUIT,  SIGABRT, SIGUSR1,
-                                 SIGUSR2, SIGALRM, SIGIO,  SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT, SIGSYS, SIGTRAP};
+constexpr int kFatalSignals[] = {SIGTERM, SIGINT,  SIGHUP, SIGPIPE,   SIGXFSZ, SIGXCPU, SIGQUIT,   SIGABRT, SIGUSR1,
+                                 SIGUSR2, SIGALRM, SIGIO,  SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT, SIGSYS,  SIGTRAP};
 
 extern "C" void RemovePendingAndDie(int signal) {
   for (std::atomic<const char*>& slot : pending) {
@@ -125,7 +125,8 @@ std::pair<std::string, std::string> Split(const std::string& path) {
 // library's umask is a stub of its own (starting at 0777): the process's real one is Node's.
 mode_t NewFileMode() {
 #ifdef __EMSCRIPTEN__
-  const mode_t mask = static_cast<mode_t>(EM_ASM_INT({ return typeof process !== 'undefined' ? process.umask() : 18; }));
+  const mode_t mask =
+      static_cast<mode_t>(EM_ASM_INT({ return typeof process != = 'undefined' ? process.umask() : 18; }));
 #else
   const mode_t mask = umask(0);
   umask(mask);
@@ -136,7 +137,8 @@ mode_t NewFileMode() {
 // The effective user, as the kernel checks it (on Node, the process's own, not the stub's 0).
 uid_t EffectiveUser() {
 #ifdef __EMSCRIPTEN__
-  return static_cast<uid_t>(EM_ASM_INT({ return typeof process !== 'undefined' && process.geteuid ? process.geteuid() : 0; }));
+  return static_cast<uid_t>(
+      EM_ASM_INT({ return typeof process != = 'undefined' && process.geteuid ? process.geteuid() : 0; }));
 #else
   return geteuid();
 #endif
@@ -173,11 +175,11 @@ std::optional<std::string> FinalName(std::string path) {
   return std::nullopt;
 }
 
+#ifndef __EMSCRIPTEN__
 // The names of a file's extended attributes (its ACLs among them); empty where there are none
 // or the system keeps none.
 std::optional<std::vector<std::string>> AttributeNames(int fd) {
   std::vector<std::string> names;
-#ifndef __EMSCRIPTEN__
   const ssize_t size = flistxattr(fd, nullptr, 0);
   if (size < 0) {
     if (errno == ENOTSUP) return names;
@@ -191,11 +193,9 @@ std::optional<std::vector<std::string>> AttributeNames(int fd) {
     names.push_back(list.substr(i, end - i));
     i = end + 1;
   }
-#else
-  (void)fd;
-#endif
   return names;
 }
+#endif
 
 // Gives the temporary at fd everything of the old file at old that a write in place would keep:
 // owner and group (first, since a change of owner clears the set-id bits), extended attributes
@@ -475,7 +475,9 @@ bool Set::Close(bool keepStreams, bool keepPicture, std::string& message) {
   bool good = true;
   // A file written in place has lost its old text: a failure says so.
   auto fail = [&](const File& file, int error, bool partly) {
-    if (good) message = "cannot write " + Shown(file.path_) + ": " + Reason(error) + (partly ? "; the file is partly written" : "");
+    if (good)
+      message =
+          "cannot write " + Shown(file.path_) + ": " + Reason(error) + (partly ? "; the file is partly written" : "");
     good = false;
   };
   for (File& file : files_) {

@@ -62,9 +62,9 @@ class File {
   struct stat id_ {};      // the file; for a file yet to be made, the folder it goes in
   bool fresh_ = false;     // the file is yet to be made: id_ is its folder's, name_ its name
   std::string name_;
-  bool created_ = false;   // made through a dangling link (target_ names it); removed unless kept
-  bool inPlace_ = false;   // an old file (or one made through a link) written where it stands
-  int direct_ = -1;        // its descriptor: emptied once all are open, a picture written at the end
+  bool created_ = false;    // made through a dangling link (target_ names it); removed unless kept
+  bool inPlace_ = false;    // an old file (or one made through a link) written where it stands
+  int direct_ = -1;         // its descriptor: emptied once all are open, a picture written at the end
   char* memory_ = nullptr;  // a picture written in place, gathered until it is kept
   std::size_t memorySize_ = 0;
   std::optional<int> error_;  // errno of the first failure; 0 when it gave none

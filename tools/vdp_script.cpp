@@ -104,14 +104,16 @@ int Main(int argc, char** argv) {
       {"--free-memory", "", true,
        [&options](const char* text) -> std::optional<int> {
          long long bytes = 0;
-         if (!text || !Integer(text, 0, 2147483647, bytes)) return Fail("--free-memory takes BYTES from 0 to 2147483647");
+         if (!text || !Integer(text, 0, 2147483647, bytes))
+           return Fail("--free-memory takes BYTES from 0 to 2147483647");
          options.freeMemory = static_cast<std::int32_t>(bytes);
          return std::nullopt;
        }},
       {"--graphics-error", "", true,
        [&options](const char* text) -> std::optional<int> {
          long long code = 0;
-         if (!text || !Integer(text, -32768, -1, code)) return Fail("--graphics-error takes a negative CODE from -32768 to -1");
+         if (!text || !Integer(text, -32768, -1, code))
+           return Fail("--graphics-error takes a negative CODE from -32768 to -1");
          options.graphicsError = static_cast<int>(code);
          return std::nullopt;
        }},
