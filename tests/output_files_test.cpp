@@ -157,8 +157,8 @@ TEST(OutputFiles, AReadOnlyFileIsRefusedAndOneInAReadOnlyFolderWrittenInPlace) {
 }
 
 // A file that is more than its bytes keeps what it is: a hard link stays one file with the new
-// text under both names, extended attributes stay, a dangling link stays a link to the file
-// made through it.
+// text under both names, extended attributes and set-id bits stay, a dangling link stays a
+// link to the file made through it.
 TEST(OutputFiles, AFileKeepsItsLinksAndAttributes) {
   const Folder d("keep");
   std::ofstream(d / "hard.txt") << "old";
@@ -166,8 +166,10 @@ TEST(OutputFiles, AFileKeepsItsLinksAndAttributes) {
   std::ofstream(d / "attr.txt") << "old";
   const bool attributes = setxattr((d / "attr.txt").c_str(), "user.vdp", "kept", 4, 0) == 0;
   fs::create_symlink("made.txt", d / "dangling");
+  std::ofstream(d / "setid.csv") << "old";
+  chmod((d / "setid.csv").c_str(), 06754);
   const CommandResult result = RunCommand(kExe + " --trace " + d / "hard.txt" + " --log " + d / "attr.txt" + " --png " +
-                                          d / "dangling " + d.Script());
+                                          d / "dangling" + " --cycles " + d / "setid.csv " + d.Script());
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Stat(d / "hard.txt").st_ino, Stat(d / "other.txt").st_ino);
   EXPECT_EQ(Slurp(d / "other.txt").substr(0, 8), "restart ");
@@ -178,6 +180,9 @@ TEST(OutputFiles, AFileKeepsItsLinksAndAttributes) {
   }
   EXPECT_TRUE(fs::is_symlink(d / "dangling"));
   EXPECT_EQ(Slurp(d / "made.txt").substr(1, 3), "PNG");
+  // The set-id bits of a file its owner writes stay (the owner is given back before the mode).
+  EXPECT_EQ(Stat(d / "setid.csv").st_mode & 07777, 06754u);
+  EXPECT_NE(Slurp(d / "setid.csv"), "old");
 
   // Two outputs that reach one file yet to be made, one through a dangling link: refused.
   fs::create_symlink("new.txt", d / "to-new");
