@@ -125,8 +125,7 @@ std::pair<std::string, std::string> Split(const std::string& path) {
 // library's umask is a stub of its own (starting at 0777): the process's real one is Node's.
 mode_t NewFileMode() {
 #ifdef __EMSCRIPTEN__
-  const mode_t mask =
-      static_cast<mode_t>(EM_ASM_INT({ return typeof process != = 'undefined' ? process.umask() : 18; }));
+  const mode_t mask = static_cast<mode_t>(EM_ASM_INT({ return typeof process == 'object' ? process.umask() : 18; }));
 #else
   const mode_t mask = umask(0);
   umask(mask);
@@ -138,7 +137,7 @@ mode_t NewFileMode() {
 uid_t EffectiveUser() {
 #ifdef __EMSCRIPTEN__
   return static_cast<uid_t>(
-      EM_ASM_INT({ return typeof process != = 'undefined' && process.geteuid ? process.geteuid() : 0; }));
+      EM_ASM_INT({ return typeof process == 'object' && process.geteuid ? process.geteuid() : 0; }));
 #else
   return geteuid();
 #endif
