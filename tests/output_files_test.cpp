@@ -30,6 +30,15 @@ struct stat Stat(const std::string& path) {
 
 bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
+// The user tools lock the user database: tests running side by side take turns.
+bool Retried(const std::string& command) {
+  for (int tries = 0; tries < 50; ++tries) {
+    if (Shell(command)) return true;
+    usleep(100000);
+  }
+  return false;
+}
+
 // A folder of its own for the test, open to the test's users.
 class Folder {
  public:
@@ -55,14 +64,14 @@ class Users {
     if (geteuid() != 0) return;
     const std::string id = std::to_string(getpid());
     group = "vdpg" + id, a = "vdpa" + id, b = "vdpb" + id;
-    made_ = Shell("groupadd " + group) && Shell("useradd -M -N -g " + group + " " + a) &&
-            Shell("useradd -M -N -g " + group + " " + b);
+    made_ = Retried("groupadd " + group) && Retried("useradd -M -N -g " + group + " " + a) &&
+            Retried("useradd -M -N -g " + group + " " + b);
   }
   ~Users() {
     if (geteuid() != 0) return;
-    Shell("userdel " + a);
-    Shell("userdel " + b);
-    Shell("groupdel " + group);
+    Retried("userdel " + a);
+    Retried("userdel " + b);
+    Retried("groupdel " + group);
   }
   bool Made() const { return made_; }
   // The command run as the user (no quote in it).
