@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "platform/platform.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -254,6 +255,44 @@ TEST(ScriptClock, ABlockingReadEndsTheCurrentLineAndRunsOnToTheNextKey) {
   // With no key to come, the wait ends the run.
   const RunResult ended = RunVdp("run 1000000\nmouse 1 3 4\nrun 7\n", {.graphicsError = -2});
   EXPECT_TRUE(ended.scriptEnded);
+}
+
+// A program that polls the mouse once, then reads keys until a 'z': what it counted.
+struct KeyReads {
+  std::size_t keys = 0;
+  bool inOrder = true;
+};
+KeyReads keyReads;
+void ReadUntilZ() {
+  MouseButtons();
+  MouseButtons();
+  for (;;) {
+    const std::uint8_t key = ReadKey();
+    if (key == 'z') Halt(3);
+    keyReads.inOrder = keyReads.inOrder && key == 'a';
+    ++keyReads.keys;
+  }
+}
+
+// The keys between two polls are read ahead only so far; beyond it they are read as the
+// program takes them, every one of them and in order. A break among the keys read ahead still
+// acts at the next read, the keys before it dropped.
+TEST(ScriptClock, KeysBeyondTheReadAheadReachTheProgramWholeAndInOrder) {
+  using script::Line;
+  const std::string many(3u << 19, 'a');  // one and a half times the read-ahead
+  const std::vector<Line> lines = {
+      {Line::Run, 2, ""}, {Line::Type, 0, many}, {Line::Type, 0, many}, {Line::Type, 0, "z"}, {Line::Run, 5, ""}};
+  keyReads = {};
+  script::Outcome outcome = script::Run(lines, {}, ReadUntilZ);
+  EXPECT_EQ(outcome.exitCode, 3);
+  EXPECT_EQ(keyReads.keys, 2 * many.size());
+  EXPECT_TRUE(keyReads.inOrder);
+
+  const std::vector<Line> broken = {{Line::Run, 2, ""}, {Line::Type, 0, "aaa"}, {Line::Break}, {Line::Run, 5, ""}};
+  keyReads = {};
+  outcome = script::Run(broken, {}, ReadUntilZ);
+  EXPECT_EQ(outcome.exitCode, 255);
+  EXPECT_EQ(keyReads.keys, 0u);
 }
 
 TEST(VdpScriptCommand, WritesTheLogTraceAndPicture) {
