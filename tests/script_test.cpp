@@ -288,7 +288,8 @@ TEST(ScriptClock, KeysBeyondTheReadAheadReachTheProgramWholeAndInOrder) {
   EXPECT_EQ(keyReads.keys, 2 * many.size());
   EXPECT_TRUE(keyReads.inOrder);
 
-  const std::vector<Line> broken = {{Line::Run, 2, ""}, {Line::Type, 0, "aaa"}, {Line::Break}, {Line::Run, 5, ""}};
+  const std::vector<Line> broken = {
+      {Line::Run, 2, ""}, {Line::Type, 0, "aaa"}, {Line::Break, 0, ""}, {Line::Run, 5, ""}};
   keyReads = {};
   outcome = script::Run(broken, {}, ReadUntilZ);
   EXPECT_EQ(outcome.exitCode, 255);
