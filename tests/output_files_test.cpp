@@ -201,6 +201,45 @@ TEST(OutputFiles, AFileKeepsItsLinksAndAttributes) {
   EXPECT_FALSE(fs::exists(d / "new.txt"));
 }
 
+// An ACL as the kernel stores it: the owner rw, the user of the given id r, the rest r.
+std::string UserReadsAcl(std::uint32_t user) {
+  std::string acl;
+  auto word = [&acl](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  word(2, 4);  // the format's version
+  const std::uint32_t kAny = 0xFFFFFFFF;
+  const std::uint32_t entries[][3] = {
+      {0x01, 6, kAny}, {0x02, 4, user}, {0x04, 4, kAny}, {0x10, 4, kAny}, {0x20, 4, kAny}};
+  for (const auto& [tag, perm, id] : entries) word(tag, 2), word(perm, 2), word(id, 4);
+  return acl;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  std::string value(256, '\0');
+  const ssize_t size = getxattr(path.c_str(), name, value.data(), value.size());
+  return size < 0 ? "" : value.substr(0, static_cast<std::size_t>(size));
+}
+
+// A replaced file keeps its own ACL, and takes none from the folder's default ACL.
+TEST(OutputFiles, AReplacedFileKeepsItsAclAndGainsNone) {
+  const Folder d("acl");
+  const std::string acl = UserReadsAcl(65534), inherited = UserReadsAcl(65533), folder = d / "shared",
+                    own = folder + "/own.txt", plain = folder + "/plain.txt";
+  fs::create_directory(folder);
+  std::ofstream(own) << "old";
+  std::ofstream(plain) << "old";
+  if (setxattr(own.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+      setxattr(folder.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no ACLs";
+  }
+  const CommandResult result = RunCommand(kExe + " --trace " + own + " --log " + plain + " " + d.Script());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Attribute(own, "system.posix_acl_access"), acl);
+  EXPECT_EQ(Attribute(plain, "system.posix_acl_access"), "");
+  EXPECT_EQ(Slurp(own).substr(0, 8), "restart ");
+}
+
 // A failure in a file written in place says that the file is partly written.
 TEST(OutputFiles, AFailureInPlaceSaysTheFileIsPartlyWritten) {
   const Folder d("partly");
