@@ -7,9 +7,10 @@
 #endif
 
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 
+#include "app/options.h"
 #include "app/program.h"
 #include "platform/backend.h"
 #include "platform/pacing.h"
@@ -38,64 +39,49 @@ int UsageError(const char* message, const char* arg) {
   return 2;
 }
 
-// Whether argv[i] is the option NAME, given as "NAME VALUE" (i then moves past the value) or
-// "NAME=VALUE"; value is null when it is missing.
-bool OptionValue(int argc, char** argv, int& i, const char* name, const char*& value) {
-  const std::size_t length = std::strlen(name);
-  if (std::strncmp(argv[i], name, length) != 0) return false;
-  if (argv[i][length] == '=') {
-    value = argv[i] + length + 1;
-  } else if (argv[i][length] == '\0') {
-    value = i + 1 < argc ? argv[++i] : nullptr;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // Options are read before anything of the program starts; without options it runs as ever.
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      std::fputs(kHelp, stdout);
-      return 0;
-    } else if (std::strcmp(arg, "--version") == 0) {
-      std::puts("vdp " VDP_VERSION);
-      return 0;
-    } else if (const char* value = nullptr; OptionValue(argc, argv, i, "--speed", value)) {
-      double rate = 0;
-      if (!value || !pacing::ParseRate(value, rate)) {
-        return UsageError("--speed takes a number of steps per second from 1 to 1e9, not", value ? value : "");
-      }
-      pacing::SetRate(rate);
-    } else if (OptionValue(argc, argv, i, "--views", value)) {
-      std::string message;
-      if (!value || !views::ParseList(value, views::Requested(), message)) {
-        return UsageError("--views takes a comma-separated list of cycle, nullclines, field, time or all, not",
-                          value ? value : "");
-      }
-    } else if (arg[0] == '-') {
-      return UsageError("unknown option", arg);
-    } else {
-      return UsageError("unexpected argument", arg);
-    }
-  }
+  const options::Option table[] = {
+      {"--help", "-h", false, [](const char*) -> std::optional<int> { return options::PrintAndExit("vdp", kHelp); }},
+      {"--version", "", false,
+       [](const char*) -> std::optional<int> { return options::PrintAndExit("vdp", "vdp " VDP_VERSION "\n"); }},
+      {"--speed", "", true,
+       [](const char* value) -> std::optional<int> {
+         double rate = 0;
+         if (!value || !pacing::ParseRate(value, rate)) {
+           return UsageError("--speed takes a number of steps per second from 1 to 1e9, not", value ? value : "");
+         }
+         pacing::SetRate(rate);
+         return std::nullopt;
+       }},
+      {"--views", "", true,
+       [](const char* value) -> std::optional<int> {
+         std::string message;
+         if (!value || !views::ParseList(value, views::Requested(), message)) {
+           return UsageError("--views takes a comma-separated list of cycle, nullclines, field, time or all, not",
+                             value ? value : "");
+         }
+         return std::nullopt;
+       }},
+  };
+  // A lone "-" is no option of vdp's either.
+  const auto status = options::Parse(
+      argc, argv, table,
+      [](const char* arg) -> std::optional<int> {
+        return UsageError(arg[0] == '-' ? "unknown option" : "unexpected argument", arg);
+      },
+      [](const char* arg) -> std::optional<int> { return UsageError("unknown option", arg); });
+  if (status) return *status;
 
   platform::ResetServices();
 #ifndef __EMSCRIPTEN__
   // Without a display the program says so on its text screen; what to do instead is said
-  // beside it, on standard error.
-  platform::AttachEventLog([](const std::string& event) {
-    if (event == "console Graphics hardware not detected") {
-      std::fputs(
-          "vdp: no display for the window: run it on a desktop (DISPLAY or WAYLAND_DISPLAY set), "
-          "or without one as vdp-script (see vdp-script --help)\n",
-          stderr);
-    }
-  });
+  // beside it, on standard error, when it waits for its key.
+  platform::SetNoDisplayNote(
+      "vdp: no display for the window: run it on a desktop (DISPLAY or WAYLAND_DISPLAY set), "
+      "or without one as vdp-script (see vdp-script --help)\n");
 #endif
   int code = 0;
   try {

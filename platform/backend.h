@@ -3,6 +3,7 @@
 // vdp, the script (backends/script) for vdp-script and the tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,6 +48,8 @@ bool KeyWaiting();
 // Where a Ctrl-Break is noted, acts on it as the key read does (the waiting keys dropped, "^C",
 // exit code 255); returns when none is. For a backend whose break must not wait for a key read.
 void EndOnBreak();
+// The key codes queued and not yet read.
+std::size_t KeysQueued();
 
 // Set whenever a drawing service changes the screen or the palette; backends clear it after
 // showing the screen.
@@ -57,6 +60,11 @@ extern bool screenChanged;
 void AttachEventLog(std::function<void(const std::string&)> log);
 void LogEvent(std::string line);
 bool Logging();
+
+// What to do instead, said once on standard error by a backend that found no display, when the
+// program then waits for a key from the terminal (after its own report). Set by the runner.
+void SetNoDisplayNote(std::string note);
+void SayNoDisplayNote();
 
 // The errno of the first write to standard output (the text screen) that failed; 0 if none.
 int TextScreenError();

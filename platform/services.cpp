@@ -25,8 +25,9 @@ bool breakNoted = false;
 std::function<void(const std::string&)> eventLog;
 backend::MouseState lastPoll;  // what the latest mouse poll reported
 std::optional<std::int32_t> freeMemory;
-std::string consoleLine;  // the text screen's current line, for the log
-int textScreenError = 0;  // errno of the first failed write to standard output
+std::string consoleLine;    // the text screen's current line, for the log
+int textScreenError = 0;    // errno of the first failed write to standard output
+std::string noDisplayNote;  // said at most once, then emptied
 
 void NoteTextScreenError() {
   if (textScreenError == 0) textScreenError = errno != 0 ? errno : EIO;
@@ -46,6 +47,7 @@ namespace platform {
 void PushKey(std::uint8_t code) { keys.push_back(code); }
 void NoteBreak() { breakNoted = true; }
 bool KeyWaiting() { return !keys.empty() || breakNoted; }
+std::size_t KeysQueued() { return keys.size(); }
 
 void EndOnBreak() {
   if (!breakNoted) return;
@@ -68,6 +70,14 @@ void LogEvent(std::string line) {
 void SetFreeMemory(std::optional<std::int32_t> bytes) { freeMemory = bytes; }
 
 int TextScreenError() { return textScreenError; }
+
+void SetNoDisplayNote(std::string note) { noDisplayNote = std::move(note); }
+
+void SayNoDisplayNote() {
+  if (noDisplayNote.empty()) return;
+  std::fputs(noDisplayNote.c_str(), stderr);
+  noDisplayNote.clear();
+}
 
 std::int64_t SystemFreeMemory(const char* meminfoPath) {
   std::ifstream meminfo(meminfoPath);

@@ -37,6 +37,17 @@ TEST(CommandLine, VdpScriptHelpAndVersion) {
       {exe + " -h", 0, "Usage: vdp-script", ""},
       {exe + " --version", 0, "vdp-script (vdp) " VDP_VERSION "\n", ""},
       {exe + " --versions", 2, "", "vdp-script: unknown option '--versions'"},
+      {exe + " --help=x", 2, "", "vdp-script: unknown option '--help=x'"},
+      // Help and version that cannot be written are a failure, as any other output.
+      {"sh -c '" + exe + " --help >/dev/full'", 2, "", "vdp-script: cannot write stdout: No space left on device\n"},
+      {"sh -c '" + exe + " --version >/dev/full'", 2, "", "vdp-script: cannot write stdout: No space left on device\n"},
+      // --name=value as well as --name value; the value of a list shown escaped.
+      {exe + " --trace=- --free-memory=100000", 0, "restart ", ""},
+      {exe + " --trace= ", 2, "", "vdp-script: cannot write : Is a directory"},
+      {exe + " --views=cycle,time --views-png=/dev/null", 0, "", ""},
+      {exe + " --views=bogus", 2, "", "vdp-script: unknown view 'bogus'"},
+      {exe + " --views \"$(printf 'cy\\033cle\\377')\"", 2, "", "vdp-script: unknown view 'cy\\x1bcle\\xff'"},
+      {exe + " --graphics-error=-2", 0, "Graphics ERROR!!! (-2)\n", ""},
   };
   for (const Row& row : rows) Check(row);
   // The help lists every option the command accepts.
@@ -52,6 +63,8 @@ TEST(CommandLine, VdpHelpVersionAndUsageErrors) {
       {exe + " --help", 0, "Usage: vdp [OPTION]...\n", ""},
       {exe + " -h", 0, "Usage: vdp", ""},
       {exe + " --version", 0, "vdp " VDP_VERSION "\n", ""},
+      {"sh -c '" + exe + " --help >/dev/full'", 2, "", "vdp: cannot write stdout: No space left on device\n"},
+      {"sh -c '" + exe + " --version >/dev/full'", 2, "", "vdp: cannot write stdout: No space left on device\n"},
       {exe + " --help --bogus", 0, "Usage: vdp", ""},
       {exe + " --bogus", 2, "", "vdp: unknown option '--bogus'\nTry 'vdp --help'"},
       {exe + " -", 2, "", "vdp: unknown option '-'"},

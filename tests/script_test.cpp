@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "platform/platform.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -280,6 +281,45 @@ TEST(ScriptClock, ABlockingReadEndsTheCurrentLineAndRunsOnToTheNextKey) {
   EXPECT_TRUE(ended.scriptEnded);
 }
 
+// A program that polls the mouse once, then reads keys until a 'z': what it counted.
+struct KeyReads {
+  std::size_t keys = 0;
+  bool inOrder = true;
+};
+KeyReads keyReads;
+void ReadUntilZ() {
+  MouseButtons();
+  MouseButtons();
+  for (;;) {
+    const std::uint8_t key = ReadKey();
+    if (key == 'z') Halt(3);
+    keyReads.inOrder = keyReads.inOrder && key == 'a';
+    ++keyReads.keys;
+  }
+}
+
+// The keys between two polls are read ahead only so far; beyond it they are read as the
+// program takes them, every one of them and in order. A break among the keys read ahead still
+// acts at the next read, the keys before it dropped.
+TEST(ScriptClock, KeysBeyondTheReadAheadReachTheProgramWholeAndInOrder) {
+  using script::Line;
+  const std::string many(3u << 19, 'a');  // one and a half times the read-ahead
+  const std::vector<Line> lines = {
+      {Line::Run, 2, ""}, {Line::Type, 0, many}, {Line::Type, 0, many}, {Line::Type, 0, "z"}, {Line::Run, 5, ""}};
+  keyReads = {};
+  script::Outcome outcome = script::Run(lines, {}, ReadUntilZ);
+  EXPECT_EQ(outcome.exitCode, 3);
+  EXPECT_EQ(keyReads.keys, 2 * many.size());
+  EXPECT_TRUE(keyReads.inOrder);
+
+  const std::vector<Line> broken = {
+      {Line::Run, 2, ""}, {Line::Type, 0, "aaa"}, {Line::Break, 0, ""}, {Line::Run, 5, ""}};
+  keyReads = {};
+  outcome = script::Run(broken, {}, ReadUntilZ);
+  EXPECT_EQ(outcome.exitCode, 255);
+  EXPECT_EQ(keyReads.keys, 0u);
+}
+
 TEST(VdpScriptCommand, WritesTheLogTraceAndPicture) {
   const auto log = TempFile("log.txt"), trace = TempFile("trace.txt"), png = TempFile("out.png");
   const CommandResult result =
@@ -487,7 +527,8 @@ TEST(VdpScriptCommand, AFileIsReplacedWholeOrNotAtAll) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directory(dir);
   const std::string d = dir.string();
-  // A script that types a megabyte of keys a line and never lets the program read them.
+  // A script that types a megabyte of keys a line and never lets the program read them: it
+  // runs in a few megabytes, a few more than a plain run, so that a tight limit runs it out.
   const std::string flood =
       "(while :; do printf 'type '; head -c 1000000 /dev/zero | tr '\\0' a; echo; done) 2>/dev/null | ";
   struct Row {
@@ -501,8 +542,10 @@ TEST(VdpScriptCommand, AFileIsReplacedWholeOrNotAtAll) {
       {"(trap '' XFSZ; ulimit -f 8; echo 'run 300000' | " + exe + outputs + ")", 2, "File too large"},
       {"(ulimit -f 8; echo 'run 300000' | " + exe + outputs + ")", 128 + SIGXFSZ, ""},
   };
+#ifndef VDP_EMULATED
   if (!kAddressSanitizer)
-    rows.push_back({flood + "(ulimit -v 400000; " + exe + outputs + ")", 2, "vdp-script: out of memory"});
+    rows.push_back({flood + "(ulimit -v 10000; " + exe + outputs + ")", 2, "vdp-script: out of memory"});
+#endif
   for (const Row& row : rows) {
     std::ofstream(d + "/t.txt") << "old trace";
     std::ofstream(d + "/p.png") << "old picture";
@@ -536,7 +579,9 @@ TEST(VdpScriptCommand, AFatalSignalDuringTheRunLeavesTheOldFiles) {
   const std::string d = dir.string();
   std::ofstream(d + "/s.vdp") << "run 1000000000000\n";
   const std::string exe = VDP_SCRIPT_EXE, trace = d + "/t.txt", png = d + "/p.png", script = d + "/s.vdp";
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  // Every signal that ends the process by default and may be caught.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                           SIGXCPU, SIGPIPE, SIGIO, SIGPWR, SIGSYS, SIGTRAP}) {
     std::ofstream(trace) << "old trace";
     std::ofstream(png) << "old picture";
     char* const argv[] = {const_cast<char*>(exe.c_str()),

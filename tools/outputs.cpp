@@ -3,13 +3,19 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/utf8.h"
@@ -49,7 +55,10 @@ std::optional<int> Descriptor(const std::string& path) {
 // holds the name's characters, which live as long as their File.
 constexpr int kSlots = 8;
 std::atomic<const char*> pending[kSlots];
-constexpr int kFatalSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ};
+// Every signal whose default ends the process and that may be caught, but the faults of the
+// program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE), after which nothing is safe to run.
+constexpr int kFatalSignals[] = {SIGTERM, SIGINT,  SIGHUP, SIGPIPE,   SIGXFSZ, SIGXCPU, SIGQUIT,   SIGABRT, SIGUSR1,
+                                 SIGUSR2, SIGALRM, SIGIO,  SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT, SIGSYS,  SIGTRAP};
 
 extern "C" void RemovePendingAndDie(int signal) {
   for (std::atomic<const char*>& slot : pending) {
@@ -112,11 +121,126 @@ std::pair<std::string, std::string> Split(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// The permissions a new file gets: what open would give it under the umask.
+// The permissions a new file gets: what open would give it under the umask. On Node the C
+// library's umask is a stub of its own (starting at 0777): the process's real one is Node's.
 mode_t NewFileMode() {
+#ifdef __EMSCRIPTEN__
+  const mode_t mask = static_cast<mode_t>(EM_ASM_INT({ return typeof process == 'object' ? process.umask() : 18; }));
+#else
   const mode_t mask = umask(0);
   umask(mask);
+#endif
   return 0666 & ~mask;
+}
+
+// The effective user, as the kernel checks it (on Node, the process's own, not the stub's 0).
+uid_t EffectiveUser() {
+#ifdef __EMSCRIPTEN__
+  return static_cast<uid_t>(
+      EM_ASM_INT({ return typeof process == 'object' && process.geteuid ? process.geteuid() : 0; }));
+#else
+  return geteuid();
+#endif
+}
+
+// Whether the kernel's rule for links in shared folders lets this user follow the link (lstat
+// `link`) at path: in a sticky world-writable folder, only a link of the user's own or of the
+// folder's owner. A planted link in /tmp must not redirect an output onto another file.
+bool MayFollow(const std::string& path, const struct stat& link) {
+  struct stat folder {};
+  if (stat(Split(path).first.c_str(), &folder) != 0) return true;
+  if (!(folder.st_mode & S_ISVTX) || !(folder.st_mode & S_IWOTH)) return true;
+  const uid_t user = EffectiveUser();
+  return link.st_uid == user || link.st_uid == folder.st_uid;
+}
+
+// The name a chain of links at path ends at, whether that file exists or not, every link in it
+// checked by MayFollow; nothing (errno set) when a link may not be followed or the chain loops.
+std::optional<std::string> FinalName(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    if (!MayFollow(path, link)) {
+      errno = EACCES;
+      return std::nullopt;
+    }
+    std::string target(4096, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    path = target[0] == '/' ? target : Split(path).first + "/" + target;
+  }
+  errno = ELOOP;
+  return std::nullopt;
+}
+
+#ifndef __EMSCRIPTEN__
+// The names of a file's extended attributes (its ACLs among them); empty where there are none
+// or the system keeps none.
+std::optional<std::vector<std::string>> AttributeNames(int fd) {
+  std::vector<std::string> names;
+  const ssize_t size = flistxattr(fd, nullptr, 0);
+  if (size < 0) {
+    if (errno == ENOTSUP) return names;
+    return std::nullopt;
+  }
+  std::string list(static_cast<std::size_t>(size), '\0');
+  const ssize_t got = flistxattr(fd, list.data(), list.size());
+  if (got < 0) return std::nullopt;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(got);) {
+    const std::size_t end = list.find('\0', i);
+    names.push_back(list.substr(i, end - i));
+    i = end + 1;
+  }
+  return names;
+}
+#endif
+
+// Gives the temporary at fd everything of the old file at old that a write in place would keep:
+// owner and group (first, since a change of owner clears the set-id bits), extended attributes
+// and ACLs (the folder's default ACL taken off again), then the mode. False where any of it
+// cannot be had: the old file is then written in place.
+bool TakeOver(int fd, int old, const struct stat& id) {
+#ifdef __EMSCRIPTEN__
+  // Node's layer can neither give a file its owner back nor show its attributes.
+  (void)fd, (void)old, (void)id;
+  return false;
+#else
+  if (fchown(fd, id.st_uid, id.st_gid) != 0) return false;
+  const auto wanted = AttributeNames(old);
+  const auto present = AttributeNames(fd);
+  if (!wanted || !present) return false;
+  for (const std::string& name : *present) {
+    if (std::find(wanted->begin(), wanted->end(), name) == wanted->end() && fremovexattr(fd, name.c_str()) != 0)
+      return false;
+  }
+  for (const std::string& name : *wanted) {
+    const ssize_t size = fgetxattr(old, name.c_str(), nullptr, 0);
+    if (size < 0) return false;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = fgetxattr(old, name.c_str(), value.data(), value.size());
+    if (got < 0 || fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) return false;
+  }
+  if (fchmod(fd, id.st_mode & 07777) != 0) return false;
+  struct stat made {};
+  return fstat(fd, &made) == 0 && made.st_uid == id.st_uid && made.st_gid == id.st_gid &&
+         (made.st_mode & 07777) == (id.st_mode & 07777);
+#endif
+}
+
+// Whether the file is a mount point of its own (a file bound over another), which no rename
+// may replace.
+bool MountPoint(const std::string& path, const struct stat& id) {
+  struct stat folder {};
+  if (stat(Split(path).first.c_str(), &folder) != 0 || folder.st_dev != id.st_dev) return true;
+#if defined(STATX_ATTR_MOUNT_ROOT) && !defined(__EMSCRIPTEN__)
+  struct statx x {};
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &x) == 0 && (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+      (x.stx_attributes & STATX_ATTR_MOUNT_ROOT)) {
+    return true;
+  }
+#endif
+  return false;
 }
 
 }  // namespace
@@ -177,6 +301,19 @@ bool Set::Open(const std::optional<struct stat>& input, std::string& message) {
     errno = error;
     return false;
   };
+  // An output written where its file stands: the descriptor is kept to empty the file once
+  // every output is open; a picture is gathered in memory and written only when it is kept.
+  auto inPlace = [&stream](File& file, int fd) {
+    file.direct_ = fd;
+    file.inPlace_ = true;
+    if (file.mode_ == Mode::Stream) {
+      if (stream(file, fd)) return true;
+      file.direct_ = -1;
+      return false;
+    }
+    file.stream_ = open_memstream(&file.memory_, &file.memorySize_);
+    return file.stream_ != nullptr;
+  };
   for (File& file : files_) {
     const std::optional<int> fd = Descriptor(file.path_);
 #ifdef __EMSCRIPTEN__
@@ -209,14 +346,15 @@ bool Set::Open(const std::optional<struct stat>& input, std::string& message) {
       if (!stream(file, direct)) return refuse(file, errno);
       continue;
     }
-    // A link is followed, so that the file it names is replaced and the link stays.
-    file.target_ = file.path_;
+    // A link is followed, so that the file it names is written and the link stays.
     struct stat link {};
-    if (lstat(file.path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      if (char* real = realpath(file.path_.c_str(), nullptr)) {
-        file.target_ = real;
-        std::free(real);
-      }
+    const bool linked = lstat(file.path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (linked) {
+      const std::optional<std::string> final = FinalName(file.path_);
+      if (!final) return refuse(file, errno);
+      file.target_ = *final;
+    } else {
+      file.target_ = file.path_;
     }
     auto [folder, name] = Split(file.target_);
     if (stat(file.target_.c_str(), &file.id_) == 0) {
@@ -235,13 +373,32 @@ bool Set::Open(const std::optional<struct stat>& input, std::string& message) {
     } else {
       file.fresh_ = true;
       file.name_ = name;
+      // A dangling link stays a link: the file it names is made through it once every output
+      // has passed the checks below.
+      if (linked) {
+        file.created_ = true;
+        continue;
+      }
     }
-    const bool fresh = file.fresh_;
-    const struct stat old = file.id_;
-    // The temporary is hidden beside the file, its name cut to stay within a name's limit.
-    std::string temporary = folder + "/." + name.substr(0, 200) + ".XXXXXX";
+    // The file as the shell's > opens it, without emptying it yet: the kernel's own rules on
+    // permissions and on files in shared folders apply.
+    int old = -1;
+    if (!file.fresh_) {
+      old = open(file.target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+      if (old < 0) return refuse(file, errno);
+      if (fstat(old, &file.id_) != 0) {
+        const int error = errno;
+        close(old);
+        return refuse(file, error);
+      }
+    }
+    // The temporary is hidden beside the file, its name cut to stay within a name's limit. An
+    // old file is replaced only when the temporary can be all that it is; else it is written
+    // where it stands.
+    const bool replace = file.fresh_ || (file.id_.st_nlink == 1 && !MountPoint(file.target_, file.id_));
     int fd2 = -1;
-    {
+    if (replace) {
+      std::string temporary = folder + "/." + name.substr(0, 200) + ".XXXXXX";
       Shield shield;
       fd2 = mkostemp(temporary.data(), O_CLOEXEC);
       if (fd2 >= 0) {
@@ -249,16 +406,21 @@ bool Set::Open(const std::optional<struct stat>& input, std::string& message) {
         Hold(file.temporary_);
       }
     }
-    if (fd2 < 0) return refuse(file, errno);
-    if (fresh) {
-      fchmod(fd2, NewFileMode());
-    } else {
-      fchmod(fd2, old.st_mode & 07777);
-      if (fchown(fd2, old.st_uid, old.st_gid) != 0) {
-        // Owned by whoever replaces it, as any file this user writes.
-      }
+    if (fd2 < 0 && file.fresh_) return refuse(file, errno);
+    if (fd2 >= 0 && (file.fresh_ ? fchmod(fd2, NewFileMode()) == 0 : TakeOver(fd2, old, file.id_))) {
+      if (old >= 0) close(old);
+      if (!stream(file, fd2)) return refuse(file, errno);
+      continue;
     }
-    if (!stream(file, fd2)) return refuse(file, errno);
+    if (fd2 >= 0) {
+      close(fd2);
+      Shield shield;
+      unlink(file.temporary_.c_str());
+      Release(file.temporary_);
+      file.temporary_.clear();
+    }
+    if (old < 0) return refuse(file, EACCES);
+    if (!inPlace(file, old)) return refuse(file, errno);
   }
 
   struct stat standard[2]{};
@@ -290,11 +452,33 @@ bool Set::Open(const std::optional<struct stat>& input, std::string& message) {
       }
     }
   }
+  // Only now is any file made or emptied: the files named through dangling links are made as
+  // > makes them, and the files written in place are emptied (a picture only when it is kept).
+  for (File& file : files_) {
+    if (!file.created_) continue;
+    const int fd = open(file.path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+      file.created_ = false;
+      return refuse(file, errno);
+    }
+    fstat(fd, &file.id_);
+    if (!inPlace(file, fd)) return refuse(file, errno);
+  }
+  for (File& file : files_) {
+    if (file.direct_ >= 0 && file.mode_ == Mode::Stream && ftruncate(file.direct_, 0) != 0) return refuse(file, errno);
+  }
   return true;
 }
 
 bool Set::Close(bool keepStreams, bool keepPicture, std::string& message) {
   bool good = true;
+  // A file written in place has lost its old text: a failure says so.
+  auto fail = [&](const File& file, int error, bool partly) {
+    if (good)
+      message =
+          "cannot write " + Shown(file.path_) + ": " + Reason(error) + (partly ? "; the file is partly written" : "");
+    good = false;
+  };
   for (File& file : files_) {
     if (!file.stream_) continue;
     errno = 0;
@@ -307,19 +491,35 @@ bool Set::Close(bool keepStreams, bool keepPicture, std::string& message) {
     errno = 0;
     if (!file.shared_ && std::fclose(file.stream_) != 0) file.NoteFailure();
     file.stream_ = nullptr;
-    if (!file.Good() && good) {
-      good = false;
-      message = "cannot write " + Shown(file.path_) + ": " + Reason(*file.error_);
-    }
+    if (!file.Good()) fail(file, *file.error_, file.inPlace_ && file.mode_ == Mode::Stream);
   }
   for (File& file : files_) {
-    if (file.temporary_.empty()) continue;
     const bool keep = good && (file.mode_ == Mode::Stream ? keepStreams : keepPicture);
+    if (file.inPlace_ && file.mode_ == Mode::Picture) {
+      // The picture gathered in memory replaces the old text only now.
+      if (keep) {
+        const char* at = file.memory_;
+        std::size_t left = file.memorySize_;
+        errno = 0;
+        bool written = ftruncate(file.direct_, 0) == 0;
+        while (written && left > 0) {
+          const ssize_t count = write(file.direct_, at, left);
+          if (count < 0 && errno == EINTR) continue;
+          written = count > 0;
+          if (written) at += count, left -= static_cast<std::size_t>(count);
+        }
+        if (!written) fail(file, errno, true);
+      }
+      if (close(file.direct_) != 0 && keep && good) fail(file, errno, true);
+      file.direct_ = -1;
+      std::free(file.memory_);
+      file.memory_ = nullptr;
+    }
+    if (file.created_ && keep) file.created_ = false;
+    if (file.temporary_.empty()) continue;
     Shield shield;
     if (keep && std::rename(file.temporary_.c_str(), file.target_.c_str()) != 0) {
-      const int error = errno;
-      if (good) message = "cannot write " + Shown(file.path_) + ": " + std::strerror(error);
-      good = false;
+      fail(file, errno, false);
       unlink(file.temporary_.c_str());
     } else if (!keep) {
       unlink(file.temporary_.c_str());
@@ -327,6 +527,8 @@ bool Set::Close(bool keepStreams, bool keepPicture, std::string& message) {
     Release(file.temporary_);
     file.temporary_.clear();
   }
+  // A file made through a dangling link for a picture that is not kept goes again.
+  Abandon();
   return good;
 }
 
@@ -335,6 +537,16 @@ void Set::Abandon() {
     if (file.stream_ && !file.shared_) std::fclose(file.stream_);
     if (file.stream_ && file.shared_) std::fflush(file.stream_);
     file.stream_ = nullptr;
+    if (file.mode_ == Mode::Picture && file.direct_ >= 0) close(file.direct_);
+    file.direct_ = -1;
+    std::free(file.memory_);
+    file.memory_ = nullptr;
+    if (file.created_) {
+      struct stat now {};
+      if (lstat(file.target_.c_str(), &now) == 0 && now.st_ino == file.id_.st_ino && now.st_dev == file.id_.st_dev)
+        unlink(file.target_.c_str());
+      file.created_ = false;
+    }
     if (file.temporary_.empty()) continue;
     Shield shield;
     unlink(file.temporary_.c_str());

@@ -6,8 +6,11 @@
 // A name of a descriptor the caller handed over (-, /dev/stdout, /dev/stderr, /dev/fd/N,
 // /proc/self/fd/N) is written through that descriptor, at its offset and in its append mode,
 // never emptied. A regular file is written as a temporary file beside it and renamed over it
-// only when complete: after a failure or a fatal signal the old file is as it was and no
-// temporary is left.
+// only when complete, where the temporary can be all that the old file was (its one name, owner,
+// group, mode, ACLs and extended attributes, on its own mount): after a failure or a caught
+// fatal signal the old file is as it was and no temporary is left. Any other file is written
+// where it stands, as the shell's > writes it, and a failure says it is partly written. A link
+// is followed only where the kernel's rule for shared sticky folders allows it.
 #pragma once
 
 #include <sys/stat.h>
@@ -59,6 +62,11 @@ class File {
   struct stat id_ {};      // the file; for a file yet to be made, the folder it goes in
   bool fresh_ = false;     // the file is yet to be made: id_ is its folder's, name_ its name
   std::string name_;
+  bool created_ = false;    // made through a dangling link (target_ names it); removed unless kept
+  bool inPlace_ = false;    // an old file (or one made through a link) written where it stands
+  int direct_ = -1;         // its descriptor: emptied once all are open, a picture written at the end
+  char* memory_ = nullptr;  // a picture written in place, gathered until it is kept
+  std::size_t memorySize_ = 0;
   std::optional<int> error_;  // errno of the first failure; 0 when it gave none
 };
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/options.h"
 #include "app/program.h"
 #include "app/trace.h"
 #include "backends/script/script.h"
@@ -76,62 +77,66 @@ int Main(int argc, char** argv) {
     files.NoteClosed(fd);
   }
   outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr, *viewsPng = nullptr;
-  struct OutputOption {
-    const char* name;
-    outputs::Mode mode;
-    outputs::File** file;
-  };
-  const OutputOption outputOptions[] = {
-      {"--png", outputs::Mode::Picture, &png},
-      {"--trace", outputs::Mode::Stream, &traceOut},
-      {"--log", outputs::Mode::Stream, &logOut},
-      {"--cycles", outputs::Mode::Stream, &cyclesOut},
-      {"--views-png", outputs::Mode::Picture, &viewsPng},
-  };
   script::Options options;
   views::Set shownViews = 0;
   const char* scriptPath = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    const OutputOption* output = nullptr;
-    for (const OutputOption& o : outputOptions) {
-      if (arg == o.name) output = &o;
-    }
-    if (output) {
-      const char* path = value();
-      if (!path) return Fail(arg + " needs a FILE\n" + kUsage);
-      *output->file = &files.Add(arg, path, output->mode);
-    } else if (arg == "--views") {
-      const char* list = value();
-      std::string message;
-      if (!list) return Fail("--views needs a LIST\n" + std::string(kUsage));
-      if (!views::ParseList(list, shownViews, message)) return Fail(message + "\n" + kUsage);
-    } else if (arg == "--free-memory") {
-      const char* text = value();
-      long long bytes = 0;
-      if (!text || !Integer(text, 0, 2147483647, bytes)) return Fail("--free-memory takes BYTES from 0 to 2147483647");
-      options.freeMemory = static_cast<std::int32_t>(bytes);
-    } else if (arg == "--graphics-error") {
-      const char* text = value();
-      long long code = 0;
-      if (!text || !Integer(text, -32768, -1, code))
-        return Fail("--graphics-error takes a negative CODE from -32768 to -1");
-      options.graphicsError = static_cast<int>(code);
-    } else if (arg == "--help" || arg == "-h") {
-      std::printf("%s\n%s", kUsage, kOptions);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("vdp-script (vdp) %s\n", VDP_VERSION);
-      return 0;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return Fail("unknown option '" + utf8::Printable(arg) + "'\n" + kUsage);
-    } else if (scriptPath) {
-      return Fail("only one SCRIPT may be given\n" + std::string(kUsage));
-    } else {
-      scriptPath = argv[i];
-    }
-  }
+  // An output option names its FILE; given again, it names it anew.
+  auto output = [&files](const char* name, outputs::Mode mode, outputs::File*& file) {
+    return [&files, name, mode, &file](const char* path) -> std::optional<int> {
+      if (!path) return Fail(std::string(name) + " needs a FILE\n" + kUsage);
+      file = &files.Add(name, path, mode);
+      return std::nullopt;
+    };
+  };
+  const options::Option table[] = {
+      {"--png", "", true, output("--png", outputs::Mode::Picture, png)},
+      {"--trace", "", true, output("--trace", outputs::Mode::Stream, traceOut)},
+      {"--log", "", true, output("--log", outputs::Mode::Stream, logOut)},
+      {"--cycles", "", true, output("--cycles", outputs::Mode::Stream, cyclesOut)},
+      {"--views-png", "", true, output("--views-png", outputs::Mode::Picture, viewsPng)},
+      {"--views", "", true,
+       [&shownViews](const char* list) -> std::optional<int> {
+         std::string message;
+         if (!list) return Fail("--views needs a LIST\n" + std::string(kUsage));
+         if (!views::ParseList(list, shownViews, message)) return Fail(message + "\n" + kUsage);
+         return std::nullopt;
+       }},
+      {"--free-memory", "", true,
+       [&options](const char* text) -> std::optional<int> {
+         long long bytes = 0;
+         if (!text || !Integer(text, 0, 2147483647, bytes))
+           return Fail("--free-memory takes BYTES from 0 to 2147483647");
+         options.freeMemory = static_cast<std::int32_t>(bytes);
+         return std::nullopt;
+       }},
+      {"--graphics-error", "", true,
+       [&options](const char* text) -> std::optional<int> {
+         long long code = 0;
+         if (!text || !Integer(text, -32768, -1, code))
+           return Fail("--graphics-error takes a negative CODE from -32768 to -1");
+         options.graphicsError = static_cast<int>(code);
+         return std::nullopt;
+       }},
+      {"--help", "-h", false,
+       [](const char*) -> std::optional<int> {
+         return options::PrintAndExit("vdp-script", std::string(kUsage) + "\n" + kOptions);
+       }},
+      {"--version", "", false,
+       [](const char*) -> std::optional<int> {
+         return options::PrintAndExit("vdp-script", "vdp-script (vdp) " VDP_VERSION "\n");
+       }},
+  };
+  const auto status = options::Parse(
+      argc, argv, table,
+      [&scriptPath](const char* arg) -> std::optional<int> {
+        if (scriptPath) return Fail("only one SCRIPT may be given\n" + std::string(kUsage));
+        scriptPath = arg;
+        return std::nullopt;
+      },
+      [](const char* arg) -> std::optional<int> {
+        return Fail("unknown option '" + utf8::Printable(arg) + "'\n" + kUsage);
+      });
+  if (status) return *status;
 
   const bool fromStdin = !scriptPath || std::strcmp(scriptPath, "-") == 0;
   const std::string scriptName = fromStdin ? "stdin" : utf8::Printable(scriptPath);

@@ -1,5 +1,7 @@
 #include "views/views.h"
 
+#include "platform/utf8.h"
+
 namespace views {
 
 namespace {
@@ -41,8 +43,8 @@ bool ParseList(std::string_view text, Set& shown, std::string& message) {
       if (n.name == item) found = &n;
     }
     if (!found) {
-      message = item.empty() ? "an empty name in the list of views '" + std::string(text) + "'"
-                             : "unknown view '" + std::string(item) + "' (cycle, nullclines, field, time or all)";
+      message = item.empty() ? "an empty name in the list of views '" + utf8::Printable(text) + "'"
+                             : "unknown view '" + utf8::Printable(item) + "' (cycle, nullclines, field, time or all)";
       return false;
     }
     set |= found->layers;

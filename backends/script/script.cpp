@@ -40,22 +40,43 @@ bool Apply(const Line& line) {
   return false;
 }
 
-// Takes the next line and every line after it that is done at once, up to one that takes polls.
-void Advance() {
-  while (source->Next(line)) {
+// The lines done at once between two lines that take polls are read ahead only this far: keys
+// queued, or lines read in one go. Any usual script is read to its next poll at once, as if
+// none were held back; a longer stretch is read on as the program takes its keys, and the
+// polls meanwhile count for no line.
+constexpr std::size_t kKeysAhead = 1 << 20;
+constexpr std::size_t kLinesAhead = 1 << 20;
+bool filling = false;  // the lines up to the next one that takes polls are not all read yet
+
+// Reads on through the lines done at once, up to the one that takes polls or the bounds above.
+void Fill() {
+  for (std::size_t lines = 0; filling && platform::KeysQueued() < kKeysAhead && lines < kLinesAhead; ++lines) {
+    if (!source->Next(line)) {
+      filling = false;
+      ended = true;
+      owed = 0;
+      return;
+    }
     if (line.kind == Line::Mouse) {
       Apply(line);
+      filling = false;
       owed = 1;
       return;
     }
     if (line.kind == Line::Run && line.polls > 0) {
+      filling = false;
       owed = line.polls;
       return;
     }
     Apply(line);
   }
-  ended = true;
+}
+
+// Takes the next line and every line after it that is done at once, up to one that takes polls.
+void Advance() {
   owed = 0;
+  filling = true;
+  Fill();
 }
 
 // The script is used up: it ran out, or a line of it could not be read or parsed.
@@ -76,6 +97,7 @@ Outcome Run(Source& script, const Options& options, void (*program)(), std::func
   mouse = {};
   owed = 0;
   ended = false;
+  filling = false;
   Outcome outcome{0, false, std::nullopt};
   try {
     Advance();
@@ -118,8 +140,14 @@ MouseState PollMouse() {
     --owed;
     return mouse;
   }
-  if (ended) EndOfScript();
   const MouseState state = mouse;
+  if (filling) {
+    // The keys before the next line that takes polls are still being read: this poll is the
+    // one they come at, the clock stopped meanwhile.
+    Fill();
+    return state;
+  }
+  if (ended) EndOfScript();
   Advance();
   return state;
 }
@@ -128,6 +156,10 @@ void ShowCursor(bool) {}
 // A key read finds nothing queued: the current line ends now, and the following lines are
 // done at once until one queues a key code or a break.
 void WaitForKey() {
+  if (filling) {
+    Fill();
+    if (platform::KeyWaiting() || filling) return;
+  }
   if (ended) EndOfScript();
   while (source->Next(line)) {
     if (Apply(line)) {
@@ -140,7 +172,10 @@ void WaitForKey() {
   EndOfScript();
 }
 
-void PollKeys() {}
+// A key test reads on when keys are being held back.
+void PollKeys() {
+  if (filling) Fill();
+}
 void Tone(unsigned) {}
 void Sleep(unsigned) {}
 void ToggleFullScreen() {}

@@ -73,6 +73,7 @@ struct Session {
   bool coveredByItself = false;  // the full screen is the window covering the display, not the desktop's
 };
 Session session;
+bool noDisplay = false;  // the latest start found no display to open the window on
 
 // The window's picture brought up to date, and the time of it kept for the repaint rate.
 void Present() {
@@ -295,9 +296,11 @@ int OpenGraphics() {
   // Before SDL opens its connections: SDL puts back the error handler it found when it closes
   // them, and the errors read then must reach this one (x11_loss.cpp).
   x11::EndWhenTheDisplayIsLost();
-  if (!StartVideo()) return grNotDetected;
+  noDisplay = !StartVideo();
+  if (noDisplay) return grNotDetected;
   if (SDL_GetNumVideoDisplays() < 1 || (!SDL_getenv("SDL_VIDEODRIVER") && ShowsNothing(SDL_GetCurrentVideoDriver()))) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    noDisplay = true;
     return grNotDetected;
   }
   static const bool cleanupAtExit = std::atexit(SDL_Quit) == 0;
@@ -366,6 +369,7 @@ void ShowCursor(bool visible) {
 void WaitForKey() {
   if (!session.window) {
     // The graphics start-up failed: the key comes from the terminal.
+    if (noDisplay) platform::SayNoDisplayNote();
     if (const auto key = console::ReadKey()) platform::PushKey(*key);
     if (console::TakeBreak()) platform::NoteBreak();
     return;

@@ -6,6 +6,7 @@ build writes its PNG without zlib, so the files differ in their compression only
 """
 import glob
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -112,6 +113,42 @@ for name, shell in streams.items():
     same = outs[0] == outs[1] and outs[0][0] == 0 and outs[0][1]
     print(f"{'ok  ' if same else 'FAIL'} {name}")
     stream_failures += not same
+
+# A new file gets 0666 less the process's umask, as the native build gives it; once as a normal
+# user (made for the check when it runs as root), whose file must be readable by its owner.
+def as_user(command):
+    if os.geteuid() != 0:
+        return command, None
+    user = f"vdpnode{os.getpid()}"
+    if subprocess.run(["useradd", "-M", user], capture_output=True).returncode != 0:
+        return command, None
+    return f"runuser -u {user} -- sh -c '{command}'", user
+
+
+mode_failures = 0
+modes_dir = tempfile.mkdtemp(prefix="vdp-web-modes-")
+os.chmod(modes_dir, 0o1777)
+mode_script = os.path.join(modes_dir, "short.txt")
+with open(mode_script, "w", encoding="utf-8") as f:
+    f.write("run 3000\n")
+os.chmod(mode_script, 0o644)
+for mask, normal_user in ((0o022, False), (0o077, False), (0o022, True)):
+    made = os.path.join(modes_dir, f"new-{mask:03o}-{int(normal_user)}.txt")
+    command = f"umask {mask:03o}; node {wasm} --trace {made} {mode_script}"
+    user = None
+    if normal_user:
+        command, user = as_user(command)
+    run = subprocess.run(["bash", "-c", command], capture_output=True, stdin=subprocess.DEVNULL, env=env)
+    if user:
+        subprocess.run(["userdel", user], capture_output=True)
+    mode = os.stat(made).st_mode & 0o7777 if os.path.exists(made) else None
+    good = run.returncode == 0 and mode == 0o666 & ~mask
+    who = "a normal user" if user else "this user"
+    print(f"{'ok  ' if good else 'FAIL'} new file under umask {mask:03o} as {who}: "
+          f"{'none' if mode is None else oct(mode)}")
+    mode_failures += not good
+shutil.rmtree(modes_dir, ignore_errors=True)
 print(f"{len(cases) - failures} of {len(cases)} runs identical, "
-      f"{len(streams) - stream_failures} of {len(streams)} stream runs identical")
-sys.exit(1 if failures or stream_failures else 0)
+      f"{len(streams) - stream_failures} of {len(streams)} stream runs identical, "
+      f"{3 - mode_failures} of 3 file modes right")
+sys.exit(1 if failures or stream_failures or mode_failures else 0)
