@@ -47,6 +47,8 @@ set(VDP_INSTRUMENT_SOURCES
   instruments/cycles_csv.cpp
   instruments/reference_cycle.cpp
   model/reference_solver.cpp
+  model/true_orbit.cpp
+  instruments/true_orbit_csv.cpp
   instruments/strip.cpp
   host/strip_host.cpp
 )

@@ -18,6 +18,7 @@
 #include "backends/script/script.h"
 #include "host/recording.h"
 #include "instruments/cycles_csv.h"
+#include "instruments/true_orbit_csv.h"
 #include "model/observer.h"
 #include "platform/platform.h"
 #include "platform/png.h"
@@ -38,6 +39,7 @@ constexpr const char* kOptions =
     "      --trace FILE           write each accepted step (X Y Step), a restart line first\n"
     "      --log FILE             write each visible event (texts, beep, exit code)\n"
     "      --cycles FILE          write a CSV line at each cycle of the orbit, the true cycle beside it\n"
+    "      --true-orbit FILE      write a CSV line at each step, the true solution at its t beside it\n"
     "      --views LIST           show the views of LIST (cycle,nullclines,field,time or all) in --views-png\n"
     "      --views-png FILE       write the picture a window shows (screen, views, strip) as a PNG\n"
     "      --free-memory BYTES    the free memory the program sees (0..2147483647)\n"
@@ -75,7 +77,8 @@ int Main(int argc, char** argv) {
     open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     files.NoteClosed(fd);
   }
-  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr, *viewsPng = nullptr;
+  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr, *viewsPng = nullptr,
+                *trueOrbitOut = nullptr;
   struct OutputOption {
     const char* name;
     outputs::Mode mode;
@@ -86,6 +89,7 @@ int Main(int argc, char** argv) {
       {"--trace", outputs::Mode::Stream, &traceOut},
       {"--log", outputs::Mode::Stream, &logOut},
       {"--cycles", outputs::Mode::Stream, &cyclesOut},
+      {"--true-orbit", outputs::Mode::Stream, &trueOrbitOut},
       {"--views-png", outputs::Mode::Picture, &viewsPng},
   };
   script::Options options;
@@ -151,6 +155,11 @@ int Main(int argc, char** argv) {
   }
   std::optional<instruments::CyclesCsv> cycles;
   if (cyclesOut) AttachObserver(cycles.emplace(cyclesOut->Stream()).observer());
+  std::optional<instruments::TrueOrbitCsv> trueOrbit;
+  if (trueOrbitOut) {
+    trueOrbitOut->Buffer(1 << 20);
+    AttachObserver(&trueOrbit.emplace(trueOrbitOut->Stream()));
+  }
   std::function<void(const std::string&)> log;
   if (logOut) {
     logOut->Buffer(1 << 16);
@@ -159,9 +168,10 @@ int Main(int argc, char** argv) {
       logOut->Write("\n");
     };
   }
-  auto detach = [&cycles] {
+  auto detach = [&cycles, &trueOrbit] {
     AttachTrace(nullptr);
     if (cycles) DetachObserver(cycles->observer());
+    if (trueOrbit) DetachObserver(&*trueOrbit);
   };
   std::optional<views::Recording> recording;
   if (viewsPng) recording.emplace(shownViews);
@@ -176,6 +186,10 @@ int Main(int argc, char** argv) {
   }
   detach();
   if (cycles && !cycles->Flush()) cyclesOut->NoteFailure();
+  if (trueOrbit) {
+    if (!trueOrbit->Flush()) trueOrbitOut->NoteFailure();
+    for (const std::string& note : trueOrbit->Notes()) std::fprintf(stderr, "vdp-script: --true-orbit: %s\n", note.c_str());
+  }
   if (!fromStdin) close(scriptFd);
 
   // A run that ended at a bad line keeps what the streams wrote; the picture is made only
