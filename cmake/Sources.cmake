@@ -49,6 +49,7 @@ set(VDP_INSTRUMENT_SOURCES
   model/reference_solver.cpp
   model/true_orbit.cpp
   instruments/true_orbit_csv.cpp
+  instruments/truth_lines.cpp
   instruments/strip.cpp
   host/strip_host.cpp
 )

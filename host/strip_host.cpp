@@ -73,6 +73,7 @@ void Host::Restart(const ProgramState& s) {
   started_ = s;
   plot_ = {s.K, s.Sx, s.Sy};
   live_.Restart(s);
+  motion_.Restart(s);
   if (series_) series_->Restart(s);
 }
 
@@ -177,7 +178,7 @@ void Host::Render() {
   Measure(now);
   if (!note_.empty() && now >= noteUntil_) note_.clear();
   strip::Render(strip_.Pixels(), live_, plot_, pointer_, {pacing::Rate(), measured_, pacing::Paused()},
-                {picking_, note_}, views_);
+                {picking_, note_}, views_, {&motion_, {}});
   // Without threads the true cycle is computed on the program's time: first the strip shows
   // that it is being computed, then, a few repaints later, the plot stands for it.
   if constexpr (!instruments::kComputedInBackground) {

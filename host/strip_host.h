@@ -138,12 +138,14 @@ class Host final : private Observer {
   // A view that is off costs one test here.
   void Step(const ProgramState& s) override {
     live_.Step(s);
+    motion_.Step(s);
     if (series_) series_->Step(s);
   }
   void Measure(double now);
   void Render();
 
   instruments::CycleInstruments live_;
+  MotionWatch motion_;
   Plot plot_{};
   ProgramState started_{};
   Picture strip_;

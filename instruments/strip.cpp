@@ -96,7 +96,7 @@ unsigned ViewOf(Control control) {
 }
 
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
-            const Speed& speed, const Status& status, unsigned shownViews) {
+            const Speed& speed, const Status& status, unsigned shownViews, const Truth& truth) {
   std::memset(pixels, kBackground, kWidth * kHeight);
   std::memset(pixels, kRule, kWidth);
 
@@ -137,7 +137,7 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
     line += "T " + Format("%.10g", reference->period) + "  A " + Format("%.10g", reference->amplitude);
     if (complete && !overdue && live.K() == K) {
       line +=
-          "  off by " + Format("%+.1e", (static_cast<double>(cycle.period) - reference->period) / reference->period);
+          "  off by " + Percent((static_cast<double>(cycle.period) - reference->period) / reference->period);
     }
   }
   Text(pixels, 0, 1, line, kTrue);
@@ -198,6 +198,19 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
     const bool on = view != 0 && (shownViews & view) != 0;
     Text(pixels, t.column, kViewsLine, t.label, on || view == 0 ? kValue : kText, on || view == 0 ? kButton : kOff);
   }
+
+  // Below the views: the equilibrium, why the orbit does not go round while it does not, and
+  // the true orbit while its view is shown, one line each, in that order.
+  int next = kViewsLine + 1;
+  Text(pixels, 0, next++, OriginLine(static_cast<double>(K)), kText);
+  if (overdue && truth.motion) {
+    double trueY = 0;
+    const bool known = reference && reference->exists && reference->points && live.K() == K &&
+                       truth.motion->Known() &&
+                       CycleYAt(*reference->points, truth.motion->X(), truth.motion->Y(), trueY);
+    Text(pixels, 0, next++, StallLine(*truth.motion, known ? &trueY : nullptr), kPicking);
+  }
+  if (!truth.orbit.empty()) Text(pixels, 0, next++, truth.orbit, kTrue);
 }
 
 Control HitTest(int x, int y) {
