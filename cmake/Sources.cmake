@@ -48,6 +48,7 @@ set(VDP_INSTRUMENT_SOURCES
   instruments/reference_cycle.cpp
   model/reference_solver.cpp
   model/true_orbit.cpp
+  model/true_orbit_follower.cpp
   instruments/true_orbit_csv.cpp
   instruments/truth_lines.cpp
   instruments/strip.cpp
@@ -61,5 +62,6 @@ set(VDP_VIEW_SOURCES
   views/plane.cpp
   views/time_series.cpp
   views/picture.cpp
+  views/orbit_layer.cpp
   host/recording.cpp
 )

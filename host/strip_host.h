@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "instruments/cycles.h"
 #include "instruments/strip.h"
 #include "model/observer.h"
+#include "model/true_orbit_follower.h"
 #include "views/picture.h"
+#include "views/orbit_layer.h"
 #include "views/time_series.h"
 
 namespace strip {
@@ -112,11 +115,13 @@ class Host final : private Observer {
   views::Set Views() const { return views_; }
   void ShowViews(views::Set shown);
   // Whether the screen is shown composed with layers (plane.h's ComposedColor over Layers()).
-  bool LayersShown() const { return (views_ & (views::kCycle | views::kNullclines | views::kField)) != 0; }
+  bool LayersShown() const {
+    return (views_ & (views::kCycle | views::kNullclines | views::kField | views::kOrbit)) != 0;
+  }
   // Brings the layers up to date with the plotted orbit (with wait, the true cycle is waited
   // for); true when they changed: the backend shows the screen afresh.
   bool UpdateLayers(bool wait = false);
-  const views::Plane& Layers() const { return plane_; }
+  const views::LayerBuffers& Layers() const { return layers_; }
   // The time panel (view colours, views::Colors), while the time series is shown: drawn
   // afresh when the series moved on since (so not while the plot is paused), at most every
   // few tens of milliseconds, or when all is set; its rows that changed since they were last
@@ -140,6 +145,10 @@ class Host final : private Observer {
     live_.Step(s);
     motion_.Step(s);
     if (series_) series_->Step(s);
+    if (follower_) {
+      plottedX_ = s.X;
+      plottedY_ = s.Y;
+    }
   }
   void Measure(double now);
   void Render();
@@ -168,6 +177,17 @@ class Host final : private Observer {
   std::uint64_t panelCount_ = 0;  // the series' count when the panel was drawn,
   double panelAt_ = 0;            // and the time
   bool panelDrawn_ = false;
+  // The true orbit, while its view is shown: computed by the follower, drawn in its layer over
+  // the plane's, at most every few tens of milliseconds.
+  bool UpdateOrbit(bool wait, bool planeChanged);
+  void WantOrbit();
+  std::unique_ptr<instruments::TrueOrbitFollower> follower_;
+  Real plottedX_ = 0, plottedY_ = 0;
+  views::OrbitLayer orbitLayer_;
+  std::vector<instruments::OrbitSample> orbitPoints_;
+  std::uint64_t layerOrbit_ = 0;
+  double orbitAt_ = 0, markedT_ = -1;
+  views::LayerBuffers layers_;
 };
 
 }  // namespace strip

@@ -51,6 +51,7 @@ constexpr Toggle kToggles[] = {{Control::ViewCycle, 6, " cycle "},
                                {Control::ViewNullclines, 14, " nullclines "},
                                {Control::ViewField, 27, " field "},
                                {Control::ViewTime, 35, " x(t) "},
+                               {Control::ViewOrbit, 42, " orbit "},
                                {Control::FullScreen, 67, " full screen "}};
 constexpr int Width(const char* label) { return *label ? 1 + Width(label + 1) : 0; }
 
@@ -90,6 +91,8 @@ unsigned ViewOf(Control control) {
       return views::kField;
     case Control::ViewTime:
       return views::kTime;
+    case Control::ViewOrbit:
+      return views::kOrbit;
     default:
       return 0;
   }

@@ -112,4 +112,12 @@ std::string StallLine(const MotionWatch& motion, const double* trueY) {
   return "not gone round: " + moves + " " + h;
 }
 
+std::string TrueOrbitLine(const instruments::TrueOrbitFollower::Status& s) {
+  if (s.atRest) return "true orbit: at rest at the equilibrium (0, 0)";
+  if (s.lost) return "true orbit: stops, " + s.why;
+  if (s.known)
+    return Format("true orbit: %.3g from the plotted point at t %.6g", std::hypot(s.x - s.trueX, s.y - s.trueY), s.t);
+  return Format("true orbit: computing, at t %.4g of %.4g", s.reached, s.wanted);
+}
+
 }  // namespace strip

@@ -9,6 +9,7 @@
 
 #include "model/observer.h"
 #include "model/reference_solver.h"
+#include "model/true_orbit_follower.h"
 
 namespace strip {
 
@@ -61,5 +62,10 @@ bool CycleYAt(std::span<const instruments::CyclePoint> points, double x, double 
 // the true speed there ("stalled: x moves at y + h/2 = -0.0014, true y -0.0151 (h 0.0275):
 // lower E, W"), at most 80 characters. trueY: the true cycle's y at the plotted x, if known.
 std::string StallLine(const MotionWatch& motion, const double* trueY);
+
+// The true orbit beside the plotted one: "true orbit: 0.23 from the plotted point at t 15.5",
+// "true orbit: at rest at the equilibrium (0, 0)", where it stops and why, or how far its
+// computation has got.
+std::string TrueOrbitLine(const instruments::TrueOrbitFollower::Status& status);
 
 }  // namespace strip

@@ -40,7 +40,7 @@ constexpr const char* kOptions =
     "      --log FILE             write each visible event (texts, beep, exit code)\n"
     "      --cycles FILE          write a CSV line at each cycle of the orbit, the true cycle beside it\n"
     "      --true-orbit FILE      write a CSV line at each step, the true solution at its t beside it\n"
-    "      --views LIST           show the views of LIST (cycle,nullclines,field,time or all) in --views-png\n"
+    "      --views LIST           show the views of LIST (cycle,nullclines,field,time,orbit or all) in --views-png\n"
     "      --views-png FILE       write the picture a window shows (screen, views, strip) as a PNG\n"
     "      --free-memory BYTES    the free memory the program sees (0..2147483647)\n"
     "      --graphics-error CODE  starting graphics fails with CODE (-32768..-1)\n"
