@@ -51,6 +51,7 @@ set(VDP_INSTRUMENT_SOURCES
   model/true_orbit_follower.cpp
   instruments/true_orbit_csv.cpp
   instruments/truth_lines.cpp
+  instruments/orbit_record.cpp
   instruments/strip.cpp
   host/strip_host.cpp
 )

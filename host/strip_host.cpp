@@ -76,6 +76,7 @@ void Host::Restart(const ProgramState& s) {
   plot_ = {s.K, s.Sx, s.Sy};
   live_.Restart(s);
   motion_.Restart(s);
+  record_.Restart(s);
   if (follower_) {
     plottedX_ = s.X;
     plottedY_ = s.Y;

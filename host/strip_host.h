@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "instruments/cycles.h"
+#include "instruments/orbit_record.h"
 #include "instruments/strip.h"
 #include "model/observer.h"
 #include "model/true_orbit_follower.h"
@@ -137,6 +138,10 @@ class Host final : private Observer {
   std::vector<std::uint8_t> ComposeRgb(bool wait, int& height);
   // That picture as one RGB PNG; false when writing failed.
   bool WritePicturePng(std::FILE* file, bool wait = false);
+  // The plotted orbit since its last start as CSV (instruments/orbit_record.h: at most
+  // OrbitRecord::kCapacity points, every stride-th step of a long run), with the true orbit's
+  // columns while its view is shown; false when writing failed.
+  bool WriteOrbitCsv(std::FILE* file) const { return record_.WriteCsv(file, (views_ & views::kOrbit) != 0); }
 
  private:
   void Restart(const ProgramState& s) override;
@@ -144,6 +149,7 @@ class Host final : private Observer {
   void Step(const ProgramState& s) override {
     live_.Step(s);
     motion_.Step(s);
+    record_.Step(s);
     if (series_) series_->Step(s);
     if (follower_) {
       plottedX_ = s.X;
@@ -155,6 +161,7 @@ class Host final : private Observer {
 
   instruments::CycleInstruments live_;
   MotionWatch motion_;
+  instruments::OrbitRecord record_;
   Plot plot_{};
   ProgramState started_{};
   Picture strip_;

@@ -1,0 +1,118 @@
+// The saved orbit: the plotted points since the last start as the trace gives them, the true
+// columns beside them, and a memory that stays bounded over a long run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "instruments/orbit_record.h"
+#include "model/observer.h"
+#include "model/state.h"
+#include "model/true_orbit.h"
+
+namespace {
+
+using instruments::OrbitRecord;
+
+std::vector<std::string> CsvLines(const OrbitRecord& record, bool withTrue) {
+  std::FILE* file = std::tmpfile();
+  EXPECT_TRUE(record.WriteCsv(file, withTrue));
+  std::rewind(file);
+  std::vector<std::string> lines;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, file)) lines.emplace_back(buffer, std::strlen(buffer) - 1);
+  std::fclose(file);
+  return lines;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+  if (!line.empty() && line.back() == ',') fields.emplace_back();
+  return fields;
+}
+
+std::string Printed(Real value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.20Le", HostLongDouble(value));
+  return text;
+}
+
+TEST(OrbitRecord, KeepsThePlottedOrbitSinceItsLastStartAsTheTraceGivesIt) {
+  OrbitRecord record;
+  AttachObserver(&record);
+  const RunResult run = RunVdp("run 200\ntype kk5\nkey Enter\ntype x1\nkey Enter\nkey Esc\nrun 400");
+  DetachObserver(&record);
+  // The steps after the last restart, and the restart.
+  std::vector<TracePoint> steps;
+  TracePoint start{};
+  for (const TracePoint& p : run.trace) {
+    if (p.restart) {
+      start = p;
+      steps.clear();
+    } else {
+      steps.push_back(p);
+    }
+  }
+  const std::vector<std::string> lines = CsvLines(record, true);
+  ASSERT_EQ(lines.size(), 2 + steps.size());
+  EXPECT_EQ(lines[0], "t,x,y,true_x,true_y");
+  EXPECT_EQ(lines[1], Printed(0) + "," + Printed(start.x) + "," + Printed(start.y) + ",1,0");
+  Real t = 0;
+  instruments::TrueOrbit truth(5, 1, 0);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    t += steps[i].step;
+    const std::vector<std::string> f = Split(lines[i + 2]);
+    ASSERT_EQ(f.size(), 5u) << i;
+    EXPECT_EQ(f[0], Printed(t)) << i;
+    EXPECT_EQ(f[1], Printed(steps[i].x)) << i;
+    EXPECT_EQ(f[2], Printed(steps[i].y)) << i;
+    double x = 0, y = 0;
+    ASSERT_TRUE(truth.At(static_cast<double>(t), x, y));
+    EXPECT_EQ(std::stod(f[3]), x) << i;
+    EXPECT_EQ(std::stod(f[4]), y) << i;
+  }
+  EXPECT_EQ(CsvLines(record, false)[0], "t,x,y");
+  EXPECT_EQ(Split(CsvLines(record, false)[2]).size(), 3u);
+}
+
+TEST(OrbitRecord, StaysBoundedAndEvenlySpacedOverALongRun) {
+  OrbitRecord record;
+  ProgramState s{};
+  s.K = 2;
+  record.Restart(s);
+  s.Step = 1;
+  const std::uint64_t steps = 5 * OrbitRecord::kCapacity + 12345;
+  for (std::uint64_t i = 1; i <= steps; ++i) {
+    s.X = static_cast<Real>(i);
+    record.Step(s);
+  }
+  const auto& points = record.Points();
+  EXPECT_LE(points.size(), OrbitRecord::kCapacity);
+  EXPECT_GT(points.size(), OrbitRecord::kCapacity / 2);
+  EXPECT_EQ(record.Stride(), 8u);
+  // The start, then every stride-th step: t (and here x) is the step's count.
+  EXPECT_EQ(points[0].t, 0);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    ASSERT_EQ(points[i].t, static_cast<Real>(i * record.Stride())) << i;
+    ASSERT_EQ(points[i].x, points[i].t) << i;
+  }
+  EXPECT_LT(static_cast<Real>(steps) - points.back().t, static_cast<Real>(record.Stride()));
+}
+
+TEST(OrbitRecord, TrueColumnsEndEmptyWhereTheSolverCannotFollow) {
+  OrbitRecord record;
+  AttachObserver(&record);
+  RunVdp("type kk0\nkey Enter\ntype x999999.5\nkey Enter\ntype y1000\nkey Enter\nkey Esc\nrun 200000");
+  DetachObserver(&record);
+  const std::vector<std::string> lines = CsvLines(record, true);
+  ASSERT_GT(lines.size(), 3u);
+  EXPECT_NE(Split(lines[2])[3], "");
+  EXPECT_EQ(lines.back().substr(lines.back().size() - 2), ",,");
+}
+
+}  // namespace
