@@ -1,6 +1,7 @@
 #include "host/strip_host.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -277,6 +278,18 @@ std::vector<std::uint8_t> Host::ComposeRgb(bool wait, int& height) {
     palette::ToBytes(panel_.Row(0), panel, views::Colors(), rgb.data() + 3 * (screen + stripPixels));
   }
   return rgb;
+}
+
+std::string Host::OrbitCsv() const {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* file = open_memstream(&text, &size);
+  if (!file) return {};
+  const bool written = WriteOrbitCsv(file);
+  const bool closed = std::fclose(file) == 0;
+  std::string csv = written && closed && text ? std::string(text, size) : std::string();
+  std::free(text);
+  return csv;
 }
 
 bool Host::WritePicturePng(std::FILE* file, bool wait) {

@@ -142,14 +142,16 @@ class Host final : private Observer {
   // OrbitRecord::kCapacity points, every stride-th step of a long run), with the true orbit's
   // columns while its view is shown; false when writing failed.
   bool WriteOrbitCsv(std::FILE* file) const { return record_.WriteCsv(file, (views_ & views::kOrbit) != 0); }
+  // The same CSV as text, for a backend that hands it on as a download (empty when it failed).
+  std::string OrbitCsv() const;
 
  private:
   void Restart(const ProgramState& s) override;
-  // A view that is off costs one test here.
+  // A view that is off costs one test here; the motion and the record a count each.
   void Step(const ProgramState& s) override {
     live_.Step(s);
-    motion_.Step(s);
-    record_.Step(s);
+    motion_.Step(s, live_);
+    record_.Step(s, live_);
     if (series_) series_->Step(s);
     if (follower_) {
       plottedX_ = s.X;

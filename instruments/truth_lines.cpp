@@ -74,19 +74,20 @@ std::string Percent(double relative) { return Format("%+.3g %%", 100 * relative)
 void MotionWatch::Restart(const ProgramState& s) {
   count_ = 0;
   start_ = s.X;
-  span_ = hMax_ = 0;
+  startT_ = 0;
   known_ = false;
 }
 
-void MotionWatch::Close(const ProgramState& s) {
+void MotionWatch::Close(const ProgramState& s, Real t) {
+  const Real span = t - startT_;
   x_ = static_cast<double>(s.X);
   y_ = static_cast<double>(s.Y);
-  speed_ = static_cast<double>((s.X - start_) / span_);
-  h_ = static_cast<double>(hMax_);
+  speed_ = static_cast<double>((s.X - start_) / span);
+  h_ = static_cast<double>(span / kBlock);
   known_ = true;
   count_ = 0;
   start_ = s.X;
-  span_ = hMax_ = 0;
+  startT_ = t;
 }
 
 bool CycleYAt(std::span<const instruments::CyclePoint> points, double x, double y, double& out) {

@@ -30,26 +30,27 @@ std::string Percent(double relative);
 
 // The plotted orbit's motion in x over its last complete block of kBlock steps: x moves at
 // y + h/2 in each step of the scheme (x + y·h + h²/2), so this is the mean of y + h/2 over the
-// block, weighted by h. It costs an addition and a comparison per step.
-class MotionWatch final : public Observer {
+// block, weighted by h. It costs a count per step; the block's time comes from the cycle
+// instruments' clock at its end.
+class MotionWatch {
  public:
   static constexpr std::uint32_t kBlock = 1024;
-  void Restart(const ProgramState& s) override;
-  void Step(const ProgramState& s) override {
-    span_ += s.Step;
-    if (s.Step > hMax_) hMax_ = s.Step;
-    if (++count_ == kBlock) Close(s);
+  void Restart(const ProgramState& s);
+  // After each accepted step, with the orbit's time after it.
+  template <class Clock>
+  void Step(const ProgramState& s, const Clock& clock) {
+    if (++count_ == kBlock) Close(s, clock.Time());
   }
   bool Known() const { return known_; }
   double X() const { return x_; }          // x at the end of the block
   double Y() const { return y_; }          // y there
   double Speed() const { return speed_; }  // Δx / Δt over the block
-  double H() const { return h_; }          // the largest step in it
+  double H() const { return h_; }          // its mean step
 
  private:
-  void Close(const ProgramState& s);
+  void Close(const ProgramState& s, Real t);
   std::uint32_t count_ = 0;
-  Real start_ = 0, span_ = 0, hMax_ = 0;
+  Real start_ = 0, startT_ = 0;
   bool known_ = false;
   double x_ = 0, y_ = 0, speed_ = 0, h_ = 0;
 };

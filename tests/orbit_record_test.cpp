@@ -36,6 +36,20 @@ std::vector<std::string> Split(const std::string& line) {
   return fields;
 }
 
+// The instruments and the record on their clock, as the strip host has them.
+struct Recorded final : Observer {
+  instruments::CycleInstruments live;
+  OrbitRecord record;
+  void Restart(const ProgramState& s) override {
+    live.Restart(s);
+    record.Restart(s);
+  }
+  void Step(const ProgramState& s) override {
+    live.Step(s);
+    record.Step(s, live);
+  }
+};
+
 std::string Printed(Real value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.20Le", HostLongDouble(value));
@@ -43,10 +57,11 @@ std::string Printed(Real value) {
 }
 
 TEST(OrbitRecord, KeepsThePlottedOrbitSinceItsLastStartAsTheTraceGivesIt) {
-  OrbitRecord record;
-  AttachObserver(&record);
+  Recorded recorded;
+  const OrbitRecord& record = recorded.record;
+  AttachObserver(&recorded);
   const RunResult run = RunVdp("run 200\ntype kk5\nkey Enter\ntype x1\nkey Enter\nkey Esc\nrun 400");
-  DetachObserver(&record);
+  DetachObserver(&recorded);
   // The steps after the last restart, and the restart.
   std::vector<TracePoint> steps;
   TracePoint start{};
@@ -62,13 +77,15 @@ TEST(OrbitRecord, KeepsThePlottedOrbitSinceItsLastStartAsTheTraceGivesIt) {
   ASSERT_EQ(lines.size(), 2 + steps.size());
   EXPECT_EQ(lines[0], "t,x,y,true_x,true_y");
   EXPECT_EQ(lines[1], Printed(0) + "," + Printed(start.x) + "," + Printed(start.y) + ",1,0");
+  // t is the strip's: the sum of the steps, made as the cycle instruments make it.
   Real t = 0;
   instruments::TrueOrbit truth(5, 1, 0);
   for (std::size_t i = 0; i < steps.size(); ++i) {
     t += steps[i].step;
     const std::vector<std::string> f = Split(lines[i + 2]);
     ASSERT_EQ(f.size(), 5u) << i;
-    EXPECT_EQ(f[0], Printed(t)) << i;
+    EXPECT_NEAR(static_cast<double>(std::strtold(f[0].c_str(), nullptr) / t - 1), 0, 1e-17) << i;
+    t = std::strtold(f[0].c_str(), nullptr);
     EXPECT_EQ(f[1], Printed(steps[i].x)) << i;
     EXPECT_EQ(f[2], Printed(steps[i].y)) << i;
     double x = 0, y = 0;
@@ -81,34 +98,37 @@ TEST(OrbitRecord, KeepsThePlottedOrbitSinceItsLastStartAsTheTraceGivesIt) {
 }
 
 TEST(OrbitRecord, StaysBoundedAndEvenlySpacedOverALongRun) {
-  OrbitRecord record;
+  Recorded recorded;
+  const OrbitRecord& record = recorded.record;
   ProgramState s{};
   s.K = 2;
-  record.Restart(s);
+  recorded.Restart(s);
   s.Step = 1;
   const std::uint64_t steps = 5 * OrbitRecord::kCapacity + 12345;
   for (std::uint64_t i = 1; i <= steps; ++i) {
     s.X = static_cast<Real>(i);
-    record.Step(s);
+    recorded.Step(s);
   }
   const auto& points = record.Points();
   EXPECT_LE(points.size(), OrbitRecord::kCapacity);
   EXPECT_GT(points.size(), OrbitRecord::kCapacity / 2);
-  EXPECT_EQ(record.Stride(), 8u);
+  EXPECT_EQ(record.Stride(), 8u);  // full at 1, 2 and 4 times the capacity
   // The start, then every stride-th step: t (and here x) is the step's count.
-  EXPECT_EQ(points[0].t, 0);
+  const auto t = [&](std::size_t i) { return instruments::CycleInstruments::TimeOf(points[i].t); };
+  EXPECT_EQ(t(0), 0);
   for (std::size_t i = 1; i < points.size(); ++i) {
-    ASSERT_EQ(points[i].t, static_cast<Real>(i * record.Stride())) << i;
-    ASSERT_EQ(points[i].x, points[i].t) << i;
+    ASSERT_EQ(t(i), static_cast<Real>(i * record.Stride())) << i;
+    ASSERT_EQ(points[i].x, BitsOf(t(i))) << i;
   }
-  EXPECT_LT(static_cast<Real>(steps) - points.back().t, static_cast<Real>(record.Stride()));
+  EXPECT_LT(static_cast<Real>(steps) - t(points.size() - 1), static_cast<Real>(record.Stride()));
 }
 
 TEST(OrbitRecord, TrueColumnsEndEmptyWhereTheSolverCannotFollow) {
-  OrbitRecord record;
-  AttachObserver(&record);
+  Recorded recorded;
+  const OrbitRecord& record = recorded.record;
+  AttachObserver(&recorded);
   RunVdp("type kk0\nkey Enter\ntype x999999.5\nkey Enter\ntype y1000\nkey Enter\nkey Esc\nrun 200000");
-  DetachObserver(&record);
+  DetachObserver(&recorded);
   const std::vector<std::string> lines = CsvLines(record, true);
   ASSERT_GT(lines.size(), 3u);
   EXPECT_NE(Split(lines[2])[3], "");

@@ -93,31 +93,41 @@ TEST(StripLines, OffByIsAPercentage) {
   EXPECT_EQ(strip::Percent(0), "+0 %");
 }
 
+// The cycle instruments and the motion watch on their clock, as the strip host has them.
+struct Watched final : Observer {
+  instruments::CycleInstruments live;
+  strip::MotionWatch motion;
+  void Restart(const ProgramState& s) override {
+    live.Restart(s);
+    motion.Restart(s);
+  }
+  void Step(const ProgramState& s) override {
+    live.Step(s);
+    motion.Step(s, live);
+  }
+};
+
 // The last complete block of MotionWatch::kBlock steps in the trace: x's mean speed over it
-// and its largest step, computed as the watch does.
+// and its mean step, computed as the watch does.
 struct Block {
-  long double x, speed, hMax;
+  long double x, speed, h;
 };
 Block LastBlock(const std::vector<TracePoint>& steps, long double x0) {
   const std::size_t n = steps.size() - steps.size() % strip::MotionWatch::kBlock;
   const std::size_t first = n - strip::MotionWatch::kBlock;
-  long double span = 0, hMax = 0;
-  for (std::size_t i = first; i < n; ++i) {
-    span += steps[i].step;
-    hMax = std::max(hMax, steps[i].step);
-  }
+  long double span = 0;
+  for (std::size_t i = first; i < n; ++i) span += steps[i].step;
   const long double start = first == 0 ? x0 : steps[first - 1].x;
-  return {steps[n - 1].x, (steps[n - 1].x - start) / span, hMax};
+  return {steps[n - 1].x, (steps[n - 1].x - start) / span, span / strip::MotionWatch::kBlock};
 }
 
 TEST(StripLines, TheStallAtK50IsExplainedWithTheTracesFigures) {
-  instruments::CycleInstruments live;
-  strip::MotionWatch motion;
-  AttachObserver(&live);
-  AttachObserver(&motion);
+  Watched watched;
+  const instruments::CycleInstruments& live = watched.live;
+  const strip::MotionWatch& motion = watched.motion;
+  AttachObserver(&watched);
   const RunResult run = RunVdp("type kk50\nkey Enter\nkey Esc\nrun 1500000");
-  DetachObserver(&motion);
-  DetachObserver(&live);
+  DetachObserver(&watched);
   instruments::ReferenceCycleFor(50);
   const std::vector<std::uint8_t> pixels = Strip(live, {&motion, {}});
   EXPECT_NE(LineOf(pixels, 0).find("not gone round since"), std::string::npos) << LineOf(pixels, 0);
@@ -147,19 +157,18 @@ TEST(StripLines, TheStallAtK50IsExplainedWithTheTracesFigures) {
   EXPECT_NEAR(trueY / (x / (50 * (1 - x * x))), 1, 0.02);
   EXPECT_LT(std::fabs(static_cast<double>(block.speed)), std::fabs(trueY) / 2);
   EXPECT_EQ(line, "stalled: x moves at y + h/2 = " + Printed("%.2g", static_cast<double>(block.speed)) + ", true y " +
-                      Printed("%.3g", trueY) + " (h " + Printed("%.3g", static_cast<double>(block.hMax)) +
+                      Printed("%.3g", trueY) + " (h " + Printed("%.3g", static_cast<double>(block.h)) +
                       "): lower E, W");
   EXPECT_EQ(Printed("%.3g", trueY), "-0.0151");
 }
 
 TEST(StripLines, NoStallLineWhileTheOrbitGoesRound) {
-  instruments::CycleInstruments live;
-  strip::MotionWatch motion;
-  AttachObserver(&live);
-  AttachObserver(&motion);
+  Watched watched;
+  const instruments::CycleInstruments& live = watched.live;
+  const strip::MotionWatch& motion = watched.motion;
+  AttachObserver(&watched);
   RunVdp("run 20000");
-  DetachObserver(&motion);
-  DetachObserver(&live);
+  DetachObserver(&watched);
   instruments::ReferenceCycleFor(2);
   const std::vector<std::uint8_t> pixels = Strip(live, {&motion, {}});
   EXPECT_EQ(LineOf(pixels, 6), "origin (0, 0): unstable degenerate node, eigenvalue 1 (double)");

@@ -397,6 +397,40 @@ TEST_F(WindowTest, ShowsThePlotSavesItAndScalesToTheWindow) {
   EXPECT_EQ(vdp_.Stdout(), "");
 }
 
+// F12 saves the plotted orbit since its start as CSV, with the true orbit's columns while its
+// view is shown; the program never sees the key (no menu opens).
+TEST_F(WindowTest, F12SavesThePlottedOrbitAsCsv) {
+  StartVdp({"--views", "orbit"});
+  SettledScreen(AxesShown);
+  Keys("F12");
+  std::string saved;
+  for (int tries = 0; tries < 100 && saved.empty(); ++tries) {
+    std::this_thread::sleep_for(50ms);
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("vdp-orbit-", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".csv")
+        saved = entry.path().string();
+    }
+  }
+  ASSERT_FALSE(saved.empty()) << "F12 saved no vdp-orbit-YYYYMMDD-HHMMSS.csv";
+  std::this_thread::sleep_for(300ms);
+  std::ifstream in(saved);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "t,x,y,true_x,true_y");
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    // From the default start (0, 0) the true point never moves.
+    ASSERT_EQ(line.substr(line.size() - 4), ",0,0") << line;
+  }
+  EXPECT_GT(lines, 1000);
+  const Image screen = SettledScreen();
+  EXPECT_NE(screen.At(0, 0), kGreen) << "F12 opened the menu";
+  Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
 // A menu session typed at the window: open the menu, set Sx to 60, close it, quit.
 TEST_F(WindowTest, MenuSessionFromTheKeyboard) {
   StartVdp();
