@@ -21,9 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kPasses = 2'000'000;
 
-double Milliseconds() {
-  return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
-}
+double Milliseconds() { return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(); }
 
 // A window's presents: every 16 ms of the run, the layers and the strip, as the window does
 // between passes of the loop.
@@ -50,8 +48,7 @@ class Presenter final : public Observer {
 std::vector<script::Line> Script(const char* K) {
   std::vector<script::Line> lines;
   script::ParseError error;
-  script::Parse(std::string("type kk") + K + "\nkey Enter\ntype x1\nkey Enter\nkey Esc\nrun " +
-                    std::to_string(kPasses),
+  script::Parse(std::string("type kk") + K + "\nkey Enter\ntype x1\nkey Enter\nkey Esc\nrun " + std::to_string(kPasses),
                 lines, error);
   return lines;
 }

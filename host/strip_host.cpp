@@ -150,7 +150,8 @@ bool Host::UpdateOrbit(bool wait, bool planeChanged) {
   const double marked = status.known ? status.t : -1;
   if (marked != markedT_) changed = true;
   markedT_ = marked;
-  if (changed || !layers_.over) layers_.over = orbitLayer_.Merge(plane_.Over(), status.known, status.trueX, status.trueY, map);
+  if (changed || !layers_.over)
+    layers_.over = orbitLayer_.Merge(plane_.Over(), status.known, status.trueX, status.trueY, map);
   return changed;
 }
 
@@ -238,8 +239,7 @@ void Host::Render() {
   Measure(now);
   if (!note_.empty() && now >= noteUntil_) note_.clear();
   strip::Render(strip_.Pixels(), live_, plot_, pointer_, {pacing::Rate(), measured_, pacing::Paused()},
-                {picking_, note_}, views_,
-                {&motion_, follower_ ? TrueOrbitLine(follower_->Latest()) : std::string()});
+                {picking_, note_}, views_, {&motion_, follower_ ? TrueOrbitLine(follower_->Latest()) : std::string()});
   // Without threads the true cycle is computed on the program's time: first the strip shows
   // that it is being computed, then, a few repaints later, the plot stands for it.
   if constexpr (!instruments::kComputedInBackground) {

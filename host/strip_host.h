@@ -19,8 +19,8 @@
 #include "instruments/strip.h"
 #include "model/observer.h"
 #include "model/true_orbit_follower.h"
-#include "views/picture.h"
 #include "views/orbit_layer.h"
+#include "views/picture.h"
 #include "views/time_series.h"
 
 namespace strip {

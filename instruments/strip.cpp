@@ -47,12 +47,9 @@ struct Toggle {
   int column;
   const char* label;
 };
-constexpr Toggle kToggles[] = {{Control::ViewCycle, 6, " cycle "},
-                               {Control::ViewNullclines, 14, " nullclines "},
-                               {Control::ViewField, 27, " field "},
-                               {Control::ViewTime, 35, " x(t) "},
-                               {Control::ViewOrbit, 42, " orbit "},
-                               {Control::FullScreen, 67, " full screen "}};
+constexpr Toggle kToggles[] = {{Control::ViewCycle, 6, " cycle "},  {Control::ViewNullclines, 14, " nullclines "},
+                               {Control::ViewField, 27, " field "}, {Control::ViewTime, 35, " x(t) "},
+                               {Control::ViewOrbit, 42, " orbit "}, {Control::FullScreen, 67, " full screen "}};
 constexpr int Width(const char* label) { return *label ? 1 + Width(label + 1) : 0; }
 
 void Text(std::uint8_t* pixels, int column, int line, const std::string& text, std::uint8_t color,
@@ -139,8 +136,7 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   } else {
     line += "T " + Format("%.10g", reference->period) + "  A " + Format("%.10g", reference->amplitude);
     if (complete && !overdue && live.K() == K) {
-      line +=
-          "  off by " + Percent((static_cast<double>(cycle.period) - reference->period) / reference->period);
+      line += "  off by " + Percent((static_cast<double>(cycle.period) - reference->period) / reference->period);
     }
   }
   Text(pixels, 0, 1, line, kTrue);
@@ -208,8 +204,7 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   Text(pixels, 0, next++, OriginLine(static_cast<double>(K)), kText);
   if (overdue && truth.motion) {
     double trueY = 0;
-    const bool known = reference && reference->exists && reference->points && live.K() == K &&
-                       truth.motion->Known() &&
+    const bool known = reference && reference->exists && reference->points && live.K() == K && truth.motion->Known() &&
                        CycleYAt(*reference->points, truth.motion->X(), truth.motion->Y(), trueY);
     Text(pixels, 0, next++, StallLine(*truth.motion, known ? &trueY : nullptr), kPicking);
   }

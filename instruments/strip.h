@@ -45,7 +45,19 @@ struct Truth {
   std::string orbit;
 };
 
-enum class Control { None, Pause, Halve, Double, Full, ViewCycle, ViewNullclines, ViewField, ViewTime, ViewOrbit, FullScreen };
+enum class Control {
+  None,
+  Pause,
+  Halve,
+  Double,
+  Full,
+  ViewCycle,
+  ViewNullclines,
+  ViewField,
+  ViewTime,
+  ViewOrbit,
+  FullScreen
+};
 
 // The view (views::Layer) a control shows and hides; 0 for a control of something else.
 unsigned ViewOf(Control control);

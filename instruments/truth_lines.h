@@ -16,9 +16,18 @@ namespace strip {
 // The equilibrium (0, 0) for this K: its type and the eigenvalues of the linearisation there,
 // λ² − Kλ + 1 = 0, λ = K/2 ± √(K²/4 − 1).
 struct Equilibrium {
-  enum Type { Centre, StableFocus, UnstableFocus, StableNode, UnstableNode, StableDegenerate, UnstableDegenerate, Unknown };
+  enum Type {
+    Centre,
+    StableFocus,
+    UnstableFocus,
+    StableNode,
+    UnstableNode,
+    StableDegenerate,
+    UnstableDegenerate,
+    Unknown
+  };
   Type type = Unknown;
-  double re = 0, im = 0;      // a focus or centre: re ± im·i
+  double re = 0, im = 0;        // a focus or centre: re ± im·i
   double large = 0, small = 0;  // a node: the two real eigenvalues, larger magnitude first
 };
 Equilibrium EquilibriumAt(double K);

@@ -170,9 +170,7 @@ struct TrueOrbitFollower::Shared {
     }
   }
   // Whether the wanted t is beyond what the work has reached (under the lock).
-  bool Pending() const {
-    return !status.lost && !(status.known && status.t == wantedT);
-  }
+  bool Pending() const { return !status.lost && !(status.known && status.t == wantedT); }
 #endif
 };
 

@@ -17,10 +17,13 @@
 
 namespace instruments {
 
+// Whether the work has a thread of its own; a build may set it to 0 to run it in chunks.
+#ifndef VDP_TRUE_ORBIT_THREADS
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 #define VDP_TRUE_ORBIT_THREADS 0
 #else
 #define VDP_TRUE_ORBIT_THREADS 1
+#endif
 #endif
 
 struct OrbitSample {

@@ -1,5 +1,7 @@
 // The saved orbit: the plotted points since the last start as the trace gives them, the true
 // columns beside them, and a memory that stays bounded over a long run.
+#include "instruments/orbit_record.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "harness.h"
-#include "instruments/orbit_record.h"
 #include "model/observer.h"
 #include "model/state.h"
 #include "model/true_orbit.h"

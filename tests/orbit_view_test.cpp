@@ -98,7 +98,8 @@ TEST(TrueOrbitLine, SaysTheDistanceWhereTheComputationIsOrWhereItStops) {
 }
 
 TEST(OrbitView, DrawsTheTrueOrbitOverThePlotAndLeavesTheScreenAlone) {
-  const std::string script = "printf 'type kk5\\nkey Enter\\ntype x1\\nkey Enter\\nkey Esc\\nrun 3000\\n' | " VDP_SCRIPT_EXE;
+  const std::string script =
+      "printf 'type kk5\\nkey Enter\\ntype x1\\nkey Enter\\nkey Esc\\nrun 3000\\n' | " VDP_SCRIPT_EXE;
   const auto bare = TempPath("orbit-bare.png"), screen = TempPath("orbit-screen.png"),
              composed = TempPath("orbit-composed.png");
   ASSERT_EQ(RunCommand(script + " --png " + bare.string()).status, 0);

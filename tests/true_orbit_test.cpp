@@ -1,5 +1,7 @@
 // The true orbit: the solver against an independent stiff solver, its exact rest at the
 // equilibrium, where it stops, and vdp-script's --true-orbit file.
+#include "model/true_orbit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "harness.h"
-#include "model/true_orbit.h"
 
 namespace {
 
@@ -127,10 +128,10 @@ std::vector<std::vector<std::string>> Csv(const std::string& text) {
 
 TEST(VdpScriptTrueOrbit, WritesOneLinePerStepBesideTheTrace) {
   const auto trace = TempPath("true-orbit.trace");
-  const CommandResult result =
-      RunCommand("printf 'run 300\\ntype kk5\\nkey Enter\\ntype x1\\nkey Enter\\nkey Esc\\nrun 500\\n' | " VDP_SCRIPT_EXE
-                 " --true-orbit - --trace " +
-                 trace.string());
+  const CommandResult result = RunCommand(
+      "printf 'run 300\\ntype kk5\\nkey Enter\\ntype x1\\nkey Enter\\nkey Esc\\nrun 500\\n' | " VDP_SCRIPT_EXE
+      " --true-orbit - --trace " +
+      trace.string());
   ASSERT_EQ(result.status, 0) << result.err;
   const auto rows = Csv(result.out);
   ASSERT_GT(rows.size(), 1u + 300 + 500);
@@ -176,8 +177,8 @@ TEST(VdpScriptTrueOrbit, WritesOneLinePerStepBesideTheTrace) {
 TEST(VdpScriptTrueOrbit, StopsAndSaysSoWhereTheSolverCannotFollow) {
   const CommandResult result = RunCommand(
       // At K = 0 the orbit is a circle of radius just over 10^6.
-      "printf 'type kk0\\nkey Enter\\ntype x999999.5\\nkey Enter\\ntype y1000\\nkey Enter\\nkey Esc\\nrun 200000\\n' | "
-      VDP_SCRIPT_EXE " --true-orbit -");
+      "printf 'type kk0\\nkey Enter\\ntype x999999.5\\nkey Enter\\ntype y1000\\nkey Enter\\nkey Esc\\nrun 200000\\n' "
+      "| " VDP_SCRIPT_EXE " --true-orbit -");
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.err.find("vdp-script: --true-orbit: orbit 2: the true orbit stops, |x| or |y| beyond 10^6 at t "),
             std::string::npos)

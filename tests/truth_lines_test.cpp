@@ -1,5 +1,7 @@
 // The strip's lines on the equation beside the plot: the origin's type and eigenvalues, the
 // off-by percentage, and why the orbit at K = 50 stalls, read back from the strip's pixels.
+#include "instruments/truth_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "instruments/cycles.h"
 #include "instruments/reference_cycle.h"
 #include "instruments/strip.h"
-#include "instruments/truth_lines.h"
 #include "model/observer.h"
 #include "model/state.h"
 #include "platform/font.h"

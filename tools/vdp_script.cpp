@@ -188,7 +188,8 @@ int Main(int argc, char** argv) {
   if (cycles && !cycles->Flush()) cyclesOut->NoteFailure();
   if (trueOrbit) {
     if (!trueOrbit->Flush()) trueOrbitOut->NoteFailure();
-    for (const std::string& note : trueOrbit->Notes()) std::fprintf(stderr, "vdp-script: --true-orbit: %s\n", note.c_str());
+    for (const std::string& note : trueOrbit->Notes())
+      std::fprintf(stderr, "vdp-script: --true-orbit: %s\n", note.c_str());
   }
   if (!fromStdin) close(scriptFd);
 

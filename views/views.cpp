@@ -8,8 +8,8 @@ struct Name {
   std::string_view name;
   Set layers;
 };
-constexpr Name kNames[] = {
-    {"cycle", kCycle}, {"nullclines", kNullclines}, {"field", kField}, {"time", kTime}, {"orbit", kOrbit}, {"all", kAll}};
+constexpr Name kNames[] = {{"cycle", kCycle}, {"nullclines", kNullclines}, {"field", kField},
+                           {"time", kTime},   {"orbit", kOrbit},           {"all", kAll}};
 
 // Chosen to stand apart from the 16 standard colours (whose channels are only 00, 55, AA,
 // FF) and from the orbit's light red: the field dim, the nullclines mid, the cycle bright.
@@ -43,8 +43,9 @@ bool ParseList(std::string_view text, Set& shown, std::string& message) {
       if (n.name == item) found = &n;
     }
     if (!found) {
-      message = item.empty() ? "an empty name in the list of views '" + std::string(text) + "'"
-                             : "unknown view '" + std::string(item) + "' (cycle, nullclines, field, time, orbit or all)";
+      message = item.empty()
+                    ? "an empty name in the list of views '" + std::string(text) + "'"
+                    : "unknown view '" + std::string(item) + "' (cycle, nullclines, field, time, orbit or all)";
       return false;
     }
     set |= found->layers;
