@@ -157,7 +157,8 @@ TEST(VdpScriptTrueOrbit, WritesOneLinePerStepBesideTheTrace) {
     EXPECT_EQ(r[3], y) << i;
     t = i == firstOrbit + 1 ? 0 : t;
     t += std::strtold(h.c_str(), nullptr);
-    EXPECT_EQ(std::strtold(r[1].c_str(), nullptr), t) << i;
+    // The sum of the trace's steps (a host's long double may hold more digits than the Real).
+    EXPECT_NEAR(static_cast<double>(std::strtold(r[1].c_str(), nullptr) / t - 1), 0, 1e-17) << i;
     if (i <= firstOrbit) {
       // From the default start (0, 0): the true point never moves.
       EXPECT_EQ(r[4], "0") << i;

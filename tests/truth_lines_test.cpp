@@ -111,14 +111,14 @@ struct Watched final : Observer {
 // The last complete block of MotionWatch::kBlock steps in the trace: x's mean speed over it
 // and its mean step, computed as the watch does.
 struct Block {
-  long double x, speed, h;
+  Real x, speed, h;
 };
-Block LastBlock(const std::vector<TracePoint>& steps, long double x0) {
+Block LastBlock(const std::vector<TracePoint>& steps, Real x0) {
   const std::size_t n = steps.size() - steps.size() % strip::MotionWatch::kBlock;
   const std::size_t first = n - strip::MotionWatch::kBlock;
-  long double span = 0;
+  Real span = 0;
   for (std::size_t i = first; i < n; ++i) span += steps[i].step;
-  const long double start = first == 0 ? x0 : steps[first - 1].x;
+  const Real start = first == 0 ? x0 : steps[first - 1].x;
   return {steps[n - 1].x, (steps[n - 1].x - start) / span, span / strip::MotionWatch::kBlock};
 }
 
@@ -139,7 +139,7 @@ TEST(StripLines, TheStallAtK50IsExplainedWithTheTracesFigures) {
   // The figures, as the trace gives them.
   // The steps since the last restart (the start the menu's Esc made).
   std::vector<TracePoint> steps;
-  long double x0 = 0;
+  Real x0 = 0;
   for (const TracePoint& p : run.trace) {
     if (p.restart) {
       steps.clear();
