@@ -1,15 +1,16 @@
 // vdp-script's --true-orbit output: one CSV line per accepted step of the plotted orbit, with
-// the true solution from the same start, at the same K, at the step's t beside it.
+// the true solution from the same start, at the same K, at the step's t beside it. The loop
+// only copies each step into a block; where there are threads one worker of its own solves
+// and writes the blocks, a few of them at most waiting (the loop waits when they are full).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/observer.h"
-#include "model/true_orbit.h"
 
 namespace instruments {
 
@@ -17,22 +18,30 @@ class TrueOrbitCsv final : public Observer {
  public:
   // Writes the header at once; every later write is checked too. Does not own the file.
   explicit TrueOrbitCsv(std::FILE* file);
+  ~TrueOrbitCsv();
+  TrueOrbitCsv(const TrueOrbitCsv&) = delete;
+  TrueOrbitCsv& operator=(const TrueOrbitCsv&) = delete;
 
   void Restart(const ProgramState& s) override;
   void Step(const ProgramState& s) override;
 
-  // False once any write has failed (the file flushed first).
+  // Writes what is left and flushes the file; false once any write has failed.
   bool Flush();
-  // One line per orbit whose true solution could not be followed to its end: where it stopped.
-  const std::vector<std::string>& Notes() const { return notes_; }
+  // One line per orbit whose true solution could not be followed to its end: where it stopped
+  // (complete after Flush).
+  const std::vector<std::string>& Notes() const;
+
+  struct Entry {
+    bool restart;
+    Real t, x, y;  // a restart: K, X0, Y0
+  };
 
  private:
-  std::FILE* file_;
-  bool ok_ = true;
-  std::uint64_t orbit_ = 0;
+  void Hand();
+  struct Work;
+  std::unique_ptr<Work> work_;
+  std::vector<Entry> block_;
   Real t_ = 0;
-  std::optional<TrueOrbit> truth_;
-  std::vector<std::string> notes_;
 };
 
 }  // namespace instruments
