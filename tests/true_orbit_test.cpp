@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -190,6 +191,13 @@ TEST(VdpScriptTrueOrbit, StopsAndSaysSoWhereTheSolverCannotFollow) {
   EXPECT_EQ(rows.back()[0], "2");
   EXPECT_LE(std::fabs(std::stod(rows.back()[4])), 1e6);
   EXPECT_GT(std::fabs(std::stod(rows.back()[4])), 999999.999);
+}
+
+TEST(VdpScriptTrueOrbit, AFailedWriteIsAnError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const CommandResult result = RunCommand("echo 'run 200000' | " VDP_SCRIPT_EXE " --true-orbit /dev/full");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("cannot write /dev/full"), std::string::npos) << result.err;
 }
 
 }  // namespace
