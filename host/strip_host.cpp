@@ -21,7 +21,7 @@ constexpr double kMeasureSpan = 500;    // ms at least between two measurements 
 constexpr double kNoteSpan = 8000;      // ms a note stays
 constexpr double kPanelSpan = 40;       // ms at least between two drawings of the time panel
 constexpr double kOrbitSpan = 40;       // ms at least between two drawings of the true orbit
-constexpr int kOrbitChunk = 2000;       // solver steps at each look where there are no threads
+constexpr int kOrbitChunk = 500;        // solver steps at each look where there are no threads
 
 }  // namespace
 
@@ -148,10 +148,12 @@ bool Host::UpdateOrbit(bool wait, bool planeChanged) {
   orbitLayer_.Add(orbitPoints_, map);
   const instruments::TrueOrbitFollower::Status status = follower_->Latest();
   const double marked = status.known ? status.t : -1;
-  if (marked != markedT_) changed = true;
+  if (marked != markedT_ || status.lost != orbitLost_) changed = true;
   markedT_ = marked;
+  orbitLost_ = status.lost;
   if (changed || !layers_.over)
-    layers_.over = orbitLayer_.Merge(plane_.Over(), status.known, status.trueX, status.trueY, map);
+    layers_.over = orbitLayer_.Merge(plane_.Over(), status.known, status.trueX, status.trueY, map,
+                                     status.lost ? status.why : std::string());
   return changed;
 }
 

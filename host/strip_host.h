@@ -196,6 +196,7 @@ class Host final : private Observer {
   std::vector<instruments::OrbitSample> orbitPoints_;
   std::uint64_t layerOrbit_ = 0;
   double orbitAt_ = 0, markedT_ = -1;
+  bool orbitLost_ = false;
   views::LayerBuffers layers_;
 };
 

@@ -13,8 +13,6 @@ std::string Format(const char* format, double a, double b = 0, double c = 0) {
   return text;
 }
 
-constexpr const char* kPlusMinus = "\xF1";  // ± in code page 866
-
 }  // namespace
 
 Equilibrium EquilibriumAt(double K) {
@@ -47,14 +45,14 @@ Equilibrium EquilibriumAt(double K) {
 std::string OriginLine(double K) {
   const Equilibrium e = EquilibriumAt(K);
   const std::string head = "origin (0, 0): ";
-  const std::string pm = std::string(" ") + kPlusMinus + " ";
   switch (e.type) {
     case Equilibrium::Centre:
-      return head + "centre (K 0), eigenvalues " + pm.substr(1) + "1i";
+      return head + "centre (K 0), eigenvalues i and -i";
     case Equilibrium::StableFocus:
     case Equilibrium::UnstableFocus:
+      // The font has no ±: both of the pair.
       return head + (e.type == Equilibrium::StableFocus ? "stable" : "unstable") + " focus, eigenvalues " +
-             Format("%.4g", e.re) + pm + Format("%.4gi", e.im);
+             Format("%.4g + %.4gi, %.4g", e.re, e.im, e.re) + Format(" - %.4gi", e.im);
     case Equilibrium::StableDegenerate:
     case Equilibrium::UnstableDegenerate:
       return head + (e.type == Equilibrium::StableDegenerate ? "stable" : "unstable") +

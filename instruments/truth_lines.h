@@ -31,7 +31,7 @@ struct Equilibrium {
   double large = 0, small = 0;  // a node: the two real eigenvalues, larger magnitude first
 };
 Equilibrium EquilibriumAt(double K);
-// "origin (0, 0): unstable focus, eigenvalues 0.25 ± 0.9682i"
+// "origin (0, 0): unstable focus, eigenvalues 0.25 + 0.9682i, 0.25 - 0.9682i"
 std::string OriginLine(double K);
 
 // A relative difference as a signed percentage: "+129 %".

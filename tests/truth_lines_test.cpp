@@ -58,9 +58,9 @@ TEST(OriginLine, NamesTheEquilibriumAndItsEigenvalues) {
     double K;
     const char* text;
   } cases[] = {
-      {0, "origin (0, 0): centre (K 0), eigenvalues \xF1 1i"},
-      {0.5, "origin (0, 0): unstable focus, eigenvalues 0.25 \xF1 0.9682i"},
-      {-0.5, "origin (0, 0): stable focus, eigenvalues -0.25 \xF1 0.9682i"},
+      {0, "origin (0, 0): centre (K 0), eigenvalues i and -i"},
+      {0.5, "origin (0, 0): unstable focus, eigenvalues 0.25 + 0.9682i, 0.25 - 0.9682i"},
+      {-0.5, "origin (0, 0): stable focus, eigenvalues -0.25 + 0.9682i, -0.25 - 0.9682i"},
       {2, "origin (0, 0): unstable degenerate node, eigenvalue 1 (double)"},
       {-2, "origin (0, 0): stable degenerate node, eigenvalue -1 (double)"},
       {5, "origin (0, 0): unstable node, eigenvalues 4.791 and 0.2087"},
@@ -69,7 +69,10 @@ TEST(OriginLine, NamesTheEquilibriumAndItsEigenvalues) {
       {NAN, "origin (0, 0): K is not a number"},
       {INFINITY, "origin (0, 0): K is infinite"},
   };
-  for (const auto& c : cases) EXPECT_EQ(strip::OriginLine(c.K), c.text) << c.K;
+  for (const auto& c : cases) {
+    EXPECT_EQ(strip::OriginLine(c.K), c.text) << c.K;
+    EXPECT_LE(strip::OriginLine(c.K).size(), 80u) << c.K;
+  }
 }
 
 TEST(OriginLine, EigenvaluesSolveTheCharacteristicEquation) {

@@ -1,6 +1,7 @@
 #include "views/orbit_layer.h"
 
 #include <algorithm>
+#include <string>
 
 #include "display/screen_map.h"
 #include "views/draw.h"
@@ -30,7 +31,8 @@ void OrbitLayer::Add(std::span<const instruments::OrbitSample> points, const Map
   }
 }
 
-const std::uint8_t* OrbitLayer::Merge(const std::uint8_t* over, bool marked, double x, double y, const Mapping& map) {
+const std::uint8_t* OrbitLayer::Merge(const std::uint8_t* over, bool marked, double x, double y, const Mapping& map,
+                                      std::string_view stopped) {
   for (int i = 0; i < kPlanePixels; ++i) merged_[i] = curve_[i] ? curve_[i] : (over ? over[i] : std::uint8_t{kClear});
   long long column = 0, row = 0;
   if (marked && ScreenPoint(map.Sx, map.Sy, Real(x), Real(y), column, row)) {
@@ -40,6 +42,9 @@ const std::uint8_t* OrbitLayer::Merge(const std::uint8_t* over, bool marked, dou
       canvas.Put(column, row + d, kOrbitPoint);
     }
   }
+  if (!stopped.empty())
+    Canvas{merged_.data(), kPlaneWidth, kPlaneHeight}.Text(4, kPlaneHeight - 22,
+                                                           "true orbit: stops, " + std::string(stopped), kCycleNote);
   return merged_.data();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "model/true_orbit_follower.h"
@@ -27,8 +28,10 @@ class OrbitLayer {
   // Draws the curve on through the points, from the last point drawn.
   void Add(std::span<const instruments::OrbitSample> points, const Mapping& map);
   // over (null: none) with the curve over it and, where marked, the true point as a small
-  // cross; the buffer stays valid until the next call.
-  const std::uint8_t* Merge(const std::uint8_t* over, bool marked, double x, double y, const Mapping& map);
+  // cross; where the solution stopped, why (stopped: non-empty), at the bottom left above the
+  // cycle's note. The buffer stays valid until the next call.
+  const std::uint8_t* Merge(const std::uint8_t* over, bool marked, double x, double y, const Mapping& map,
+                            std::string_view stopped = {});
 
  private:
   std::vector<std::uint8_t> curve_ = std::vector<std::uint8_t>(kPlanePixels);
