@@ -46,6 +46,7 @@ struct TrueOrbitFollower::Shared {
   std::deque<OrbitSample> ahead;
   bool hasLast = false;
   double lastX = 0, lastY = 0;
+  double pixelX = 1, pixelY = 1;  // the orbit's unitX and unitY, the work's copy
 
 #if VDP_TRUE_ORBIT_THREADS
   std::mutex mutex;
@@ -56,7 +57,7 @@ struct TrueOrbitFollower::Shared {
 
   // The distance between two points in pixels, squared.
   double Pixels2(double ax, double ay, double bx, double by) const {
-    const double dx = (bx - ax) / unitX, dy = (by - ay) / unitY;
+    const double dx = (bx - ax) / pixelX, dy = (by - ay) / pixelY;
     return dx * dx + dy * dy;
   }
 
@@ -105,6 +106,8 @@ struct TrueOrbitFollower::Shared {
       if (working != orbit) {
         working = orbit;
         solution.emplace(K, x0, y0);
+        pixelX = unitX;
+        pixelY = unitY;
         ahead.clear();
         hasLast = false;
         curve.clear();
