@@ -49,6 +49,11 @@ set(VDP_INSTRUMENT_SOURCES
   instruments/cycle_jobs.cpp
   model/reference_solver.cpp
   model/jobs.cpp
+  model/true_orbit.cpp
+  model/true_orbit_follower.cpp
+  instruments/true_orbit_csv.cpp
+  instruments/truth_lines.cpp
+  instruments/orbit_record.cpp
   instruments/strip.cpp
   host/strip_host.cpp
 )
@@ -60,5 +65,6 @@ set(VDP_VIEW_SOURCES
   views/plane.cpp
   views/time_series.cpp
   views/picture.cpp
+  views/orbit_layer.cpp
   host/recording.cpp
 )

@@ -1,6 +1,7 @@
 #include "host/strip_host.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -19,6 +20,8 @@ constexpr double kTrueCycleDelay = 50;  // ms the strip says "computing..." befo
 constexpr double kMeasureSpan = 500;    // ms at least between two measurements of the speed
 constexpr double kNoteSpan = 8000;      // ms a note stays
 constexpr double kPanelSpan = 40;       // ms at least between two drawings of the time panel
+constexpr double kOrbitSpan = 40;       // ms at least between two drawings of the true orbit
+constexpr int kOrbitChunk = 500;        // solver steps at each look where there are no threads
 
 }  // namespace
 
@@ -73,6 +76,14 @@ void Host::Restart(const ProgramState& s) {
   started_ = s;
   plot_ = {s.K, s.Sx, s.Sy};
   live_.Restart(s);
+  motion_.Restart(s);
+  record_.Restart(s);
+  if (follower_) {
+    plottedX_ = s.X;
+    plottedY_ = s.Y;
+    follower_->Restart(static_cast<double>(s.K), static_cast<double>(s.X0), static_cast<double>(s.Y0),
+                       static_cast<double>(1 / s.Sx), static_cast<double>(1 / s.Sy));
+  }
   if (series_) series_->Restart(s);
 }
 
@@ -84,6 +95,18 @@ void Host::ShowViews(views::Set shown) {
   } else if (!(shown & views::kTime)) {
     series_.reset();
   }
+  if ((shown & views::kOrbit) && !follower_) {
+    // From the orbit's start, up to the point it has reached.
+    follower_ = std::make_unique<instruments::TrueOrbitFollower>();
+    follower_->Restart(static_cast<double>(started_.K), static_cast<double>(started_.X0),
+                       static_cast<double>(started_.Y0), static_cast<double>(1 / started_.Sx),
+                       static_cast<double>(1 / started_.Sy));
+    plottedX_ = state.X;
+    plottedY_ = state.Y;
+    markedT_ = -1;
+  } else if (!(shown & views::kOrbit)) {
+    follower_.reset();
+  }
   views_ = shown;
   panelDrawn_ = false;
   strip_.Forget();
@@ -91,7 +114,48 @@ void Host::ShowViews(views::Set shown) {
   drawnAt_ = 0;  // the toggles are shown at the next repaint
 }
 
-bool Host::UpdateLayers(bool wait) { return plane_.Update(views_, plot_.K, plot_.Sx, plot_.Sy, wait); }
+bool Host::UpdateLayers(bool wait) {
+  const bool changed = plane_.Update(views_, plot_.K, plot_.Sx, plot_.Sy, wait);
+  layers_.under = plane_.Under();
+  if (!follower_) {
+    layers_.over = plane_.Over();
+    return changed;
+  }
+  return UpdateOrbit(wait, changed) || changed;
+}
+
+void Host::WantOrbit() {
+  follower_->Want(static_cast<double>(live_.Time()), static_cast<double>(plottedX_), static_cast<double>(plottedY_));
+  // Without threads the computation takes a share of the program's time at each look.
+  if constexpr (!VDP_TRUE_ORBIT_THREADS) follower_->Run(kOrbitChunk);
+}
+
+bool Host::UpdateOrbit(bool wait, bool planeChanged) {
+  const double now = clock_ ? clock_() : 0;
+  if (!wait && !planeChanged && now - orbitAt_ < kOrbitSpan && orbitAt_ != 0) return false;
+  orbitAt_ = now;
+  WantOrbit();
+  if (wait) follower_->Wait();
+  orbitPoints_.clear();
+  const std::uint64_t orbit = follower_->TakeCurve(orbitPoints_);
+  const views::Mapping map{plot_.Sx, plot_.Sy};
+  bool changed = planeChanged || !orbitPoints_.empty();
+  if (orbit != layerOrbit_) {
+    orbitLayer_.Reset();
+    layerOrbit_ = orbit;
+    changed = true;
+  }
+  orbitLayer_.Add(orbitPoints_, map);
+  const instruments::TrueOrbitFollower::Status status = follower_->Latest();
+  const double marked = status.known ? status.t : -1;
+  if (marked != markedT_ || status.lost != orbitLost_) changed = true;
+  markedT_ = marked;
+  orbitLost_ = status.lost;
+  if (changed || !layers_.over)
+    layers_.over = orbitLayer_.Merge(plane_.Over(), status.known, status.trueX, status.trueY, map,
+                                     status.lost ? status.why : std::string());
+  return changed;
+}
 
 Picture::Rows Host::DrawPanel(bool all) {
   if (!series_) return {};
@@ -180,7 +244,7 @@ void Host::Render() {
   Measure(now);
   if (!note_.empty() && now >= noteUntil_) note_.clear();
   strip::Render(strip_.Pixels(), live_, plot_, pointer_, {pacing::Rate(), measured_, pacing::Paused()},
-                {picking_, note_}, views_);
+                {picking_, note_}, views_, {&motion_, follower_ ? TrueOrbitLine(follower_->Latest()) : std::string()});
   // Where nothing computes the true cycle in the background it is computed on the program's
   // time: first the strip shows that it is being computed, then, a few repaints later, the plot
   // stands for it.
@@ -202,6 +266,10 @@ std::vector<std::uint8_t> Host::ComposeRgb(bool wait, int& height) {
   // The strip shows the true cycle's values too: waited for, the picture does not depend on
   // how long its computation took.
   if (wait) instruments::ReferenceCycleFor(plot_.K);
+  if (wait && follower_) {
+    WantOrbit();
+    follower_->Wait();
+  }
   Render();
   UpdateLayers(wait);
   const std::size_t screen = static_cast<std::size_t>(ScreenWidth) * ScreenHeight;
@@ -209,13 +277,25 @@ std::vector<std::uint8_t> Host::ComposeRgb(bool wait, int& height) {
   const std::size_t panel = series_ ? static_cast<std::size_t>(views::kTimeWidth) * views::kTimeHeight : 0;
   height = ScreenHeight + kHeight + (series_ ? views::kTimeHeight : 0);
   std::vector<std::uint8_t> rgb(3 * (screen + stripPixels + panel));
-  views::Compose(CurrentScreen(), plane_.Under(), plane_.Over(), rgb.data());
+  views::Compose(CurrentScreen(), layers_.Under(), layers_.Over(), rgb.data());
   palette::ToBytes(strip_.Row(0), stripPixels, palette::Standard(), rgb.data() + 3 * screen);
   if (series_) {
     DrawPanel(true);
     palette::ToBytes(panel_.Row(0), panel, views::Colors(), rgb.data() + 3 * (screen + stripPixels));
   }
   return rgb;
+}
+
+std::string Host::OrbitCsv() const {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* file = open_memstream(&text, &size);
+  if (!file) return {};
+  const bool written = WriteOrbitCsv(file);
+  const bool closed = std::fclose(file) == 0;
+  std::string csv = written && closed && text ? std::string(text, size) : std::string();
+  std::free(text);
+  return csv;
 }
 
 bool Host::WritePicturePng(std::FILE* file, bool wait) {

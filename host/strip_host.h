@@ -9,13 +9,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "instruments/cycles.h"
+#include "instruments/orbit_record.h"
 #include "instruments/strip.h"
 #include "model/observer.h"
+#include "model/true_orbit_follower.h"
+#include "views/orbit_layer.h"
 #include "views/picture.h"
 #include "views/time_series.h"
 
@@ -114,11 +118,13 @@ class Host final : private Observer {
   views::Set Views() const { return views_; }
   void ShowViews(views::Set shown);
   // Whether the screen is shown composed with layers (plane.h's ComposedColor over Layers()).
-  bool LayersShown() const { return (views_ & (views::kCycle | views::kNullclines | views::kField)) != 0; }
+  bool LayersShown() const {
+    return (views_ & (views::kCycle | views::kNullclines | views::kField | views::kOrbit)) != 0;
+  }
   // Brings the layers up to date with the plotted orbit (with wait, the true cycle is waited
   // for); true when they changed: the backend shows the screen afresh.
   bool UpdateLayers(bool wait = false);
-  const views::Plane& Layers() const { return plane_; }
+  const views::LayerBuffers& Layers() const { return layers_; }
   // The time panel (view colours, views::Colors), while the time series is shown: drawn
   // afresh when the series moved on since (so not while the plot is paused), at most every
   // few tens of milliseconds, or when all is set; its rows that changed since they were last
@@ -134,18 +140,32 @@ class Host final : private Observer {
   std::vector<std::uint8_t> ComposeRgb(bool wait, int& height);
   // That picture as one RGB PNG; false when writing failed.
   bool WritePicturePng(std::FILE* file, bool wait = false);
+  // The plotted orbit since its last start as CSV (instruments/orbit_record.h: at most
+  // OrbitRecord::kCapacity points, every stride-th step of a long run), with the true orbit's
+  // columns while its view is shown; false when writing failed.
+  bool WriteOrbitCsv(std::FILE* file) const { return record_.WriteCsv(file, (views_ & views::kOrbit) != 0); }
+  // The same CSV as text, for a backend that hands it on as a download (empty when it failed).
+  std::string OrbitCsv() const;
 
  private:
   void Restart(const ProgramState& s) override;
-  // A view that is off costs one test here.
+  // A view that is off costs one test here; the motion and the record a count each.
   void Step(const ProgramState& s) override {
     live_.Step(s);
+    motion_.Step(s, live_);
+    record_.Step(s, live_);
     if (series_) series_->Step(s);
+    if (follower_) {
+      plottedX_ = s.X;
+      plottedY_ = s.Y;
+    }
   }
   void Measure(double now);
   void Render();
 
   instruments::CycleInstruments live_;
+  MotionWatch motion_;
+  instruments::OrbitRecord record_;
   Plot plot_{};
   ProgramState started_{};
   Picture strip_;
@@ -168,6 +188,18 @@ class Host final : private Observer {
   std::uint64_t panelCount_ = 0;  // the series' count when the panel was drawn,
   double panelAt_ = 0;            // and the time
   bool panelDrawn_ = false;
+  // The true orbit, while its view is shown: computed by the follower, drawn in its layer over
+  // the plane's, at most every few tens of milliseconds.
+  bool UpdateOrbit(bool wait, bool planeChanged);
+  void WantOrbit();
+  std::unique_ptr<instruments::TrueOrbitFollower> follower_;
+  Real plottedX_ = 0, plottedY_ = 0;
+  views::OrbitLayer orbitLayer_;
+  std::vector<instruments::OrbitSample> orbitPoints_;
+  std::uint64_t layerOrbit_ = 0;
+  double orbitAt_ = 0, markedT_ = -1;
+  bool orbitLost_ = false;
+  views::LayerBuffers layers_;
 };
 
 }  // namespace strip

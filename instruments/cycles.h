@@ -63,6 +63,14 @@ class CycleInstruments final : public Observer {
   // The cycle being drawn since the last crossing (or the restart): its x and y range so far
   // and its steps. Its period and amplitude are not known yet.
   const Cycle& Open() const { return open_; }
+  // Time() as its parts, copied by integer moves: a reader that keeps many times computes each
+  // one when it needs it with TimeOf, to the bits Time() gives.
+  struct Clock {
+    RealBits base, step;
+    std::uint64_t count;
+  };
+  Clock ClockNow() const { return {Load(tBase_), runWord_, runCount_}; }
+  static Real TimeOf(const Clock& c) { return Value(c.base) + static_cast<Real>(c.count) * Value(c.step); }
   // The time of the last crossing, 0 before the first.
   Real Since() const { return cycle_ > 0 ? last_.t : Real(0); }
 

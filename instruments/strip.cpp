@@ -47,11 +47,9 @@ struct Toggle {
   int column;
   const char* label;
 };
-constexpr Toggle kToggles[] = {{Control::ViewCycle, 6, " cycle "},
-                               {Control::ViewNullclines, 14, " nullclines "},
-                               {Control::ViewField, 27, " field "},
-                               {Control::ViewTime, 35, " x(t) "},
-                               {Control::FullScreen, 67, " full screen "}};
+constexpr Toggle kToggles[] = {{Control::ViewCycle, 6, " cycle "},  {Control::ViewNullclines, 14, " nullclines "},
+                               {Control::ViewField, 27, " field "}, {Control::ViewTime, 35, " x(t) "},
+                               {Control::ViewOrbit, 42, " orbit "}, {Control::FullScreen, 67, " full screen "}};
 constexpr int Width(const char* label) { return *label ? 1 + Width(label + 1) : 0; }
 
 void Text(std::uint8_t* pixels, int column, int line, const std::string& text, std::uint8_t color,
@@ -90,13 +88,15 @@ unsigned ViewOf(Control control) {
       return views::kField;
     case Control::ViewTime:
       return views::kTime;
+    case Control::ViewOrbit:
+      return views::kOrbit;
     default:
       return 0;
   }
 }
 
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
-            const Speed& speed, const Status& status, unsigned shownViews) {
+            const Speed& speed, const Status& status, unsigned shownViews, const Truth& truth) {
   std::memset(pixels, kBackground, kWidth * kHeight);
   std::memset(pixels, kRule, kWidth);
 
@@ -136,8 +136,7 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   } else {
     line += "T " + Format("%.10g", reference->period) + "  A " + Format("%.10g", reference->amplitude);
     if (complete && !overdue && live.K() == K) {
-      line +=
-          "  off by " + Format("%+.1e", (static_cast<double>(cycle.period) - reference->period) / reference->period);
+      line += "  off by " + Percent((static_cast<double>(cycle.period) - reference->period) / reference->period);
     }
   }
   Text(pixels, 0, 1, line, kTrue);
@@ -198,6 +197,18 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
     const bool on = view != 0 && (shownViews & view) != 0;
     Text(pixels, t.column, kViewsLine, t.label, on || view == 0 ? kValue : kText, on || view == 0 ? kButton : kOff);
   }
+
+  // Below the views: the equilibrium, why the orbit does not go round while it does not, and
+  // the true orbit while its view is shown, one line each, in that order.
+  int next = kViewsLine + 1;
+  Text(pixels, 0, next++, OriginLine(static_cast<double>(K)), kText);
+  if (overdue && truth.motion) {
+    double trueY = 0;
+    const bool known = reference && reference->exists && reference->points && live.K() == K && truth.motion->Known() &&
+                       CycleYAt(*reference->points, truth.motion->X(), truth.motion->Y(), trueY);
+    Text(pixels, 0, next++, StallLine(*truth.motion, known ? &trueY : nullptr), kPicking);
+  }
+  if (!truth.orbit.empty()) Text(pixels, 0, next++, truth.orbit, kTrue);
 }
 
 Control HitTest(int x, int y) {

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "instruments/cycles.h"
+#include "instruments/truth_lines.h"
 
 namespace strip {
 
 constexpr int kWidth = 640;
-constexpr int kHeight = 66;
+constexpr int kHeight = 96;
 
 // The parameters of the plotted orbit, as the observer was handed them at its start.
 struct Plot {
@@ -37,7 +38,26 @@ struct Status {
   std::string note;      // e.g. where a saved picture went; empty: none
 };
 
-enum class Control { None, Pause, Halve, Double, Full, ViewCycle, ViewNullclines, ViewField, ViewTime, FullScreen };
+// What the host has for the lines below the views: the plotted orbit's recent motion (null:
+// none) and the true orbit's line (empty while its view is off).
+struct Truth {
+  const MotionWatch* motion = nullptr;
+  std::string orbit;
+};
+
+enum class Control {
+  None,
+  Pause,
+  Halve,
+  Double,
+  Full,
+  ViewCycle,
+  ViewNullclines,
+  ViewField,
+  ViewTime,
+  ViewOrbit,
+  FullScreen
+};
 
 // The view (views::Layer) a control shows and hides; 0 for a control of something else.
 unsigned ViewOf(Control control);
@@ -62,7 +82,7 @@ inline constexpr NamedControl kNamedControls[] = {{Control::Pause, "pause", "pau
 // Draws the whole strip into pixels (kWidth * kHeight, row by row); shownViews: the views
 // (views::Set) whose toggles are drawn on.
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
-            const Speed& speed, const Status& status = {}, unsigned shownViews = 0);
+            const Speed& speed, const Status& status = {}, unsigned shownViews = 0, const Truth& truth = {});
 
 // The control under strip pixel (x, y), if any.
 Control HitTest(int x, int y);

@@ -12,7 +12,7 @@ set -euo pipefail
 common_packages=(g++ cmake make zlib1g-dev console-setup-linux libboost-dev)
 packages=("${common_packages[@]}" pkg-config libsdl2-dev libpng-dev)
 test_packages=(
-  libgtest-dev libbenchmark-dev libmpfr-dev
+  libgtest-dev libbenchmark-dev libmpfr-dev python3-scipy
   xvfb xauth xdotool
   help2man man-db lintian desktop-file-utils appstream
 )

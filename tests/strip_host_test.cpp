@@ -229,8 +229,9 @@ TEST(StripHost, ViewTogglesShowAndHideTheViews) {
       {20 * 8, views::kField | views::kCycle | views::kNullclines},
       {28 * 8, views::kCycle | views::kNullclines},
       {36 * 8, views::kCycle | views::kNullclines | views::kTime},
-      {6 * 8 - 1, views::kCycle | views::kNullclines | views::kTime},  // between the label and the first toggle
-      {8, views::kCycle | views::kNullclines | views::kTime},
+      {43 * 8, views::kCycle | views::kNullclines | views::kTime | views::kOrbit},
+      {6 * 8 - 1, views::kCycle | views::kNullclines | views::kTime | views::kOrbit},  // before the first toggle
+      {8, views::kCycle | views::kNullclines | views::kTime | views::kOrbit},
   };
   constexpr int kViewsLineY = 4 + 10 * 5 + 4;
   for (const auto& c : clicks) {

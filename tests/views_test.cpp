@@ -437,13 +437,15 @@ TEST(Views, ScreenPngIsTheSameWithEveryViewOnAndOff) {
       << "without views the top is the screen itself";
   EXPECT_FALSE(std::equal(shown.rgb.begin(), shown.rgb.end(), all.rgb.begin())) << "the layers show";
   // Wherever the screen shows more than its background the program's pixel stays, but for the
-  // orbit's under the true cycle.
+  // orbit's under the true cycle and the true orbit.
   const std::uint32_t orbit = StandardColor(12);
   int orbitCovered = 0;
   for (int i = 0; i < 640 * 480; ++i) {
     if (shown.rgb[i] == 0 || all.rgb[i] == shown.rgb[i]) continue;
     ASSERT_EQ(shown.rgb[i], orbit) << i;
-    ASSERT_EQ(all.rgb[i], views::ColorRgb(views::kCycleLine)) << i;
+    ASSERT_TRUE(all.rgb[i] == views::ColorRgb(views::kCycleLine) || all.rgb[i] == views::ColorRgb(views::kOrbitLine) ||
+                all.rgb[i] == views::ColorRgb(views::kOrbitPoint))
+        << i;
     ++orbitCovered;
   }
   EXPECT_GT(orbitCovered, 100);

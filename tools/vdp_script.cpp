@@ -19,6 +19,7 @@
 #include "backends/script/script.h"
 #include "host/recording.h"
 #include "instruments/cycles_csv.h"
+#include "instruments/true_orbit_csv.h"
 #include "model/observer.h"
 #include "platform/platform.h"
 #include "platform/png.h"
@@ -39,7 +40,8 @@ constexpr const char* kOptions =
     "      --trace FILE           write each accepted step (X Y Step), a restart line first\n"
     "      --log FILE             write each visible event (texts, beep, exit code)\n"
     "      --cycles FILE          write a CSV line at each cycle of the orbit, the true cycle beside it\n"
-    "      --views LIST           show the views of LIST (cycle,nullclines,field,time or all) in --views-png\n"
+    "      --true-orbit FILE      write a CSV line at each step, the true solution at its t beside it\n"
+    "      --views LIST           show the views of LIST (cycle,nullclines,field,time,orbit or all) in --views-png\n"
     "      --views-png FILE       write the picture a window shows (screen, views, strip) as a PNG\n"
     "      --free-memory BYTES    the free memory the program sees (0..2147483647)\n"
     "      --graphics-error CODE  starting graphics fails with CODE (-32768..-1)\n"
@@ -76,7 +78,8 @@ int Main(int argc, char** argv) {
     open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     files.NoteClosed(fd);
   }
-  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr, *viewsPng = nullptr;
+  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr, *viewsPng = nullptr,
+                *trueOrbitOut = nullptr;
   script::Options options;
   views::Set shownViews = 0;
   const char* scriptPath = nullptr;
@@ -93,6 +96,7 @@ int Main(int argc, char** argv) {
       {"--trace", "", true, output("--trace", outputs::Mode::Stream, traceOut)},
       {"--log", "", true, output("--log", outputs::Mode::Stream, logOut)},
       {"--cycles", "", true, output("--cycles", outputs::Mode::Stream, cyclesOut)},
+      {"--true-orbit", "", true, output("--true-orbit", outputs::Mode::Stream, trueOrbitOut)},
       {"--views-png", "", true, output("--views-png", outputs::Mode::Picture, viewsPng)},
       {"--views", "", true,
        [&shownViews](const char* list) -> std::optional<int> {
@@ -156,6 +160,11 @@ int Main(int argc, char** argv) {
   }
   std::optional<instruments::CyclesCsv> cycles;
   if (cyclesOut) AttachObserver(cycles.emplace(cyclesOut->Stream()).observer());
+  std::optional<instruments::TrueOrbitCsv> trueOrbit;
+  if (trueOrbitOut) {
+    trueOrbitOut->Buffer(1 << 20);
+    AttachObserver(&trueOrbit.emplace(trueOrbitOut->Stream()));
+  }
   std::function<void(const std::string&)> log;
   if (logOut) {
     logOut->Buffer(1 << 16);
@@ -164,9 +173,10 @@ int Main(int argc, char** argv) {
       logOut->Write("\n");
     };
   }
-  auto detach = [&cycles] {
+  auto detach = [&cycles, &trueOrbit] {
     AttachTrace(nullptr);
     if (cycles) DetachObserver(cycles->observer());
+    if (trueOrbit) DetachObserver(&*trueOrbit);
   };
   std::optional<views::Recording> recording;
   if (viewsPng) recording.emplace(shownViews);
@@ -181,6 +191,11 @@ int Main(int argc, char** argv) {
   }
   detach();
   if (cycles && !cycles->Flush()) cyclesOut->NoteFailure();
+  if (trueOrbit) {
+    if (!trueOrbit->Flush()) trueOrbitOut->NoteFailure();
+    for (const std::string& note : trueOrbit->Notes())
+      std::fprintf(stderr, "vdp-script: --true-orbit: %s\n", note.c_str());
+  }
   if (!fromStdin) close(scriptFd);
 
   // A run that ended at a bad line keeps what the streams wrote; the picture is made only

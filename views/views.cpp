@@ -10,8 +10,8 @@ struct Name {
   std::string_view name;
   Set layers;
 };
-constexpr Name kNames[] = {
-    {"cycle", kCycle}, {"nullclines", kNullclines}, {"field", kField}, {"time", kTime}, {"all", kAll}};
+constexpr Name kNames[] = {{"cycle", kCycle}, {"nullclines", kNullclines}, {"field", kField},
+                           {"time", kTime},   {"orbit", kOrbit},           {"all", kAll}};
 
 // Chosen to stand apart from the 16 standard colours (whose channels are only 00, 55, AA,
 // FF) and from the orbit's light red: the field dim, the nullclines mid, the cycle bright.
@@ -29,6 +29,8 @@ constexpr std::uint32_t kRgb[kColorCount] = {
     0xF08C3C,  // x(t)
     0x64C8F0,  // y(t)
     0x3CE6C8,  // crossings
+    0xE6B43C,  // true orbit
+    0xFFF0A0,  // the true point
 };
 
 }  // namespace
@@ -44,7 +46,7 @@ bool ParseList(std::string_view text, Set& shown, std::string& message) {
     }
     if (!found) {
       message = item.empty() ? "an empty name in the list of views '" + utf8::Printable(text) + "'"
-                             : "unknown view '" + utf8::Printable(item) + "' (cycle, nullclines, field, time or all)";
+                             : "unknown view '" + utf8::Printable(item) + "' (cycle, nullclines, field, time, orbit or all)";
       return false;
     }
     set |= found->layers;

@@ -18,11 +18,12 @@ enum Layer : unsigned {
   kNullclines = 2,  // dx/dt = 0 and dy/dt = 0, under the plot
   kField = 4,       // the direction field, under the plot
   kTime = 8,        // x(t) and y(t), a panel below the strip
+  kOrbit = 16,      // the true orbit from the plotted orbit's start, over the orbit
 };
 using Set = unsigned;
-constexpr Set kAll = kCycle | kNullclines | kField | kTime;
+constexpr Set kAll = kCycle | kNullclines | kField | kTime | kOrbit;
 
-// A comma-separated list of cycle, nullclines, field, time, or "all". False, with the message,
+// A comma-separated list of cycle, nullclines, field, time, orbit, or "all". False, with the message,
 // for an empty list, an empty item or an unknown name.
 bool ParseList(std::string_view text, Set& shown, std::string& message);
 // The list ParseList reads back as shown: the names of its single views, comma-separated; ""
@@ -51,6 +52,8 @@ enum Color : std::uint8_t {
   kPanelX,      // x(t)
   kPanelY,      // y(t)
   kPanelMark,   // the section crossings of the orbit
+  kOrbitLine,   // the true orbit
+  kOrbitPoint,  // the true point at the plotted point's t
   kColorCount
 };
 // 0xRRGGBB of a view colour.

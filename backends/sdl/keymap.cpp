@@ -68,6 +68,10 @@ bool IsFullScreenKey(const SDL_Keysym& key) {
   return key.scancode == SDL_SCANCODE_F11 && (key.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
 }
 
+bool IsSaveOrbitKey(const SDL_Keysym& key) {
+  return key.scancode == SDL_SCANCODE_F12 && (key.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
+}
+
 void Translator::KeyDown(const SDL_Keysym& key, bool repeat, keys::Output& out) {
   keys::Press press;
   press.shift = (key.mod & KMOD_SHIFT) != 0;

@@ -15,6 +15,10 @@ namespace keymap {
 // it never reaches the program. F11 with Shift, Ctrl or Alt and Alt+Enter do.
 bool IsFullScreenKey(const SDL_Keysym& key);
 
+// Whether a key-down is the window's own key that saves the plotted orbit as CSV, F12 alone;
+// it never reaches the program. F12 with Shift, Ctrl or Alt does.
+bool IsSaveOrbitKey(const SDL_Keysym& key);
+
 // Turns the key-down and text events of one window into key codes. A key-down that yields key
 // codes of its own (Enter, F1, Alt+B, ...) also drops the text event that the desktop may send
 // for the same press, so that no key is delivered twice; any other key-down yields nothing and

@@ -11,5 +11,7 @@ namespace screenshot {
 // whether it succeeded. A failure is said on standard error and leaves no file. Returns a line
 // for the strip: where the picture went, or that it was not saved.
 std::string Save(bool (*write)(std::FILE* file));
+// The same for another kind of file: vdp-KIND-YYYYMMDD-HHMMSS.EXTENSION (the orbit's CSV).
+std::string Save(bool (*write)(std::FILE* file), const char* kind, const char* extension);
 
 }  // namespace screenshot

@@ -82,6 +82,7 @@ void Present() {
 }
 
 bool WritePicture(std::FILE* file) { return session.strip.WritePicturePng(file); }
+bool WriteOrbit(std::FILE* file) { return session.strip.WriteOrbitCsv(file); }
 
 std::uint16_t ButtonBit(Uint8 button) {
   switch (button) {
@@ -128,6 +129,10 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
       if (keymap::IsFullScreenKey(event.key.keysym)) {
         if (event.key.repeat == 0) backend::ToggleFullScreen();
+        break;
+      }
+      if (keymap::IsSaveOrbitKey(event.key.keysym)) {
+        if (event.key.repeat == 0) session.strip.Note(screenshot::Save(WriteOrbit, "orbit", "csv"));
         break;
       }
       session.translator.KeyDown(event.key.keysym, event.key.repeat != 0, out);

@@ -38,8 +38,8 @@ constexpr int kExtraPoints = 60;
 // The instrument strip below the screen: the window shows a 640x(480 + kStripHeight) picture.
 constexpr int kStripHeight = strip::kHeight;
 constexpr int kPictureHeight = 480 + kStripHeight;
-// On this desktop the largest whole factor that fits is 2: a 1280x1092 window.
-constexpr int kDesktopWidth = 1400, kDesktopHeight = 1150;
+// On this desktop the largest whole factor that fits is 2: a 1280x1152 window.
+constexpr int kDesktopWidth = 1400, kDesktopHeight = 1200;
 
 // For sanitizer builds: what the libraries under SDL keep is no leak of vdp's.
 const std::string kLeakCheck = "LSAN_OPTIONS=print_suppressions=0:suppressions=" VDP_LSAN_SUPPRESSIONS;
@@ -397,6 +397,40 @@ TEST_F(WindowTest, ShowsThePlotSavesItAndScalesToTheWindow) {
   EXPECT_EQ(vdp_.Stdout(), "");
 }
 
+// F12 saves the plotted orbit since its start as CSV, with the true orbit's columns while its
+// view is shown; the program never sees the key (no menu opens).
+TEST_F(WindowTest, F12SavesThePlottedOrbitAsCsv) {
+  StartVdp({"--views", "orbit"});
+  SettledScreen(AxesShown);
+  Keys("F12");
+  std::string saved;
+  for (int tries = 0; tries < 100 && saved.empty(); ++tries) {
+    std::this_thread::sleep_for(50ms);
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("vdp-orbit-", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".csv")
+        saved = entry.path().string();
+    }
+  }
+  ASSERT_FALSE(saved.empty()) << "F12 saved no vdp-orbit-YYYYMMDD-HHMMSS.csv";
+  std::this_thread::sleep_for(300ms);
+  std::ifstream in(saved);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "t,x,y,true_x,true_y");
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    // From the default start (0, 0) the true point never moves.
+    ASSERT_EQ(line.substr(line.size() - 4), ",0,0") << line;
+  }
+  EXPECT_GT(lines, 1000);
+  const Image screen = SettledScreen();
+  EXPECT_NE(screen.At(0, 0), kGreen) << "F12 opened the menu";
+  Keys("Escape");
+  EXPECT_EQ(ExitCode(), 0);
+}
+
 // A menu session typed at the window: open the menu, set Sx to 60, close it, quit.
 TEST_F(WindowTest, MenuSessionFromTheKeyboard) {
   StartVdp();
@@ -532,11 +566,11 @@ TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
     darkest = std::max(darkest, static_cast<int>(shot->At(s.left + 20, y) & 0xFF));
   EXPECT_GE(darkest, 0x55 / 2) << "the horizontal axis is not visible";
 
-  // Screen pixel (600, 102) is picked at the window pixel whose centre lies on it but whose
-  // left and top edges lie on (599, 101).
-  const int x = s.left + Smooth::Straddling(600, s.width, 640),
+  // Screen pixel (605, 102) is picked at the window pixel whose centre lies on it but whose
+  // left and top edges lie on (604, 101).
+  const int x = s.left + Smooth::Straddling(605, s.width, 640),
             y = s.top + Smooth::Straddling(102, s.height, kPictureHeight);
-  ASSERT_EQ((x - s.left) * 640 / s.width, 599);
+  ASSERT_EQ((x - s.left) * 640 / s.width, 604);
   ASSERT_EQ((y - s.top) * kPictureHeight / s.height, 101);
   ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " " + std::to_string(x) + " " +
                     std::to_string(y) + " click 1")
@@ -544,7 +578,7 @@ TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
             0);
   std::this_thread::sleep_for(300ms);
   ASSERT_EQ(Xdotool("click 1").status, 0);
-  const std::string pick = "run 100000\nmouse 1 600 102\nmouse 0 600 102\nmouse 1 600 102\nmouse 0 600 102\n";
+  const std::string pick = "run 100000\nmouse 1 605 102\nmouse 0 605 102\nmouse 1 605 102\nmouse 0 605 102\n";
   Keys("s");
   const Image menu = SettledScreen([this](const Image& shot) {
     Image screen;
@@ -710,7 +744,7 @@ TEST_F(UsualDesktopViewsTest, StartsWithTheViewsAskedFor) {
 }
 
 // On a taller desktop the picture with the panel opens sharp at 2x.
-using TallDesktopViewsTest = ViewsTest<1400, 1450>;
+using TallDesktopViewsTest = ViewsTest<1400, 1500>;
 TEST_F(TallDesktopViewsTest, StartsWithTheViewsAskedFor) { StartsWithTheViews(1280, 2 * (kPictureHeight + 160)); }
 
 // Every way to end vdp from outside the program's own keys, wherever it is waiting.

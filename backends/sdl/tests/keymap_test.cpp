@@ -181,4 +181,24 @@ TEST(KeyMap, OnlyF11AloneIsTheFullScreenKey) {
   }
 }
 
+// F12 alone saves the orbit; with a modifier it is the program's; F11 is not it.
+TEST(KeyMap, OnlyF12AloneIsTheSaveOrbitKey) {
+  const struct {
+    const char* name;
+    SDL_Scancode scan;
+    Uint16 mod;
+    bool save;
+  } cases[] = {
+      {"F12", SDL_SCANCODE_F12, KMOD_NONE, true},          {"F12 with Num Lock on", SDL_SCANCODE_F12, KMOD_NUM, true},
+      {"Shift+F12", SDL_SCANCODE_F12, KMOD_LSHIFT, false}, {"Ctrl+F12", SDL_SCANCODE_F12, KMOD_LCTRL, false},
+      {"Alt+F12", SDL_SCANCODE_F12, KMOD_RALT, false},     {"F11", SDL_SCANCODE_F11, KMOD_NONE, false},
+  };
+  for (const auto& c : cases) {
+    SDL_Keysym key{};
+    key.scancode = c.scan;
+    key.mod = c.mod;
+    EXPECT_EQ(keymap::IsSaveOrbitKey(key), c.save) << c.name;
+  }
+}
+
 }  // namespace
