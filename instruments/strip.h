@@ -77,6 +77,7 @@ inline constexpr NamedControl kNamedControls[] = {{Control::Pause, "pause", "pau
                                                   {Control::ViewNullclines, "nullclines", "nullclines"},
                                                   {Control::ViewField, "field", "field"},
                                                   {Control::ViewTime, "time", "x(t)"},
+                                                  {Control::ViewOrbit, "orbit", "orbit"},
                                                   {Control::FullScreen, "fullscreen", "full screen"}};
 
 // Draws the whole strip into pixels (kWidth * kHeight, row by row); shownViews: the views
