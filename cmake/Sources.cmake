@@ -7,7 +7,6 @@ set(VDP_CORE_SOURCES
   app/trace.cpp
   model/state.cpp
   model/observer.cpp
-  model/entry_text.cpp
   model/integrator.cpp
   model/soft_real.cpp
   model/fast_step.cpp
@@ -15,10 +14,12 @@ set(VDP_CORE_SOURCES
   display/axes.cpp
   display/number_format.cpp
   display/panel.cpp
+  interaction/entry_text.cpp
   interaction/entry_field.cpp
   interaction/menu.cpp
   interaction/mouse_pick.cpp
   interaction/quit.cpp
+  interaction/settings.cpp
 )
 
 # The services shared by every backend (the generated font source is added by the user).
@@ -31,7 +32,6 @@ set(VDP_PLATFORM_SOURCES
   platform/png_libpng.cpp
   platform/palette.cpp
   platform/pacing.cpp
-  interaction/settings.cpp
   platform/mouse_queue.cpp
 )
 

@@ -20,6 +20,31 @@ constexpr double kMeasureSpan = 500;    // ms at least between two measurements 
 constexpr double kNoteSpan = 8000;      // ms a note stays
 constexpr double kPanelSpan = 40;       // ms at least between two drawings of the time panel
 
+// The strip's toggles and the layers they show and hide.
+struct ViewToggle {
+  Control control;
+  views::Layer layer;
+};
+constexpr ViewToggle kViewTogglesOf[] = {{Control::ViewCycle, views::kCycle},
+                                         {Control::ViewNullclines, views::kNullclines},
+                                         {Control::ViewField, views::kField},
+                                         {Control::ViewTime, views::kTime}};
+
+// The view a control shows and hides; 0 for a control of something else.
+unsigned ViewOf(Control control) {
+  for (const ViewToggle& t : kViewTogglesOf)
+    if (t.control == control) return t.layer;
+  return 0;
+}
+
+// The toggles of the views shown.
+Controls Toggles(views::Set shown) {
+  Controls on = 0;
+  for (const ViewToggle& t : kViewTogglesOf)
+    if (shown & t.layer) on |= Bit(t.control);
+  return on;
+}
+
 }  // namespace
 
 Picture::Picture(int width, int height)
@@ -91,7 +116,12 @@ void Host::ShowViews(views::Set shown) {
   drawnAt_ = 0;  // the toggles are shown at the next repaint
 }
 
-bool Host::UpdateLayers(bool wait) { return plane_.Update(views_, plot_.K, plot_.Sx, plot_.Sy, wait); }
+bool Host::UpdateLayers(bool wait) {
+  std::optional<instruments::ReferenceCycle> reference;
+  if (views_ & views::kCycle)
+    reference = wait ? instruments::ReferenceCycleFor(plot_.K) : instruments::PeekReferenceCycle(plot_.K);
+  return plane_.Update(views_, plot_.K, plot_.Sx, plot_.Sy, reference);
+}
 
 Picture::Rows Host::DrawPanel(bool all) {
   if (!series_) return {};
@@ -177,7 +207,7 @@ void Host::Render() {
   Measure(now);
   if (!note_.empty() && now >= noteUntil_) note_.clear();
   strip::Render(strip_.Pixels(), live_, plot_, pointer_, {pacing::Rate(), measured_, pacing::Paused()},
-                {picking_, note_}, views_);
+                {picking_, note_}, Toggles(views_));
   // Without threads the true cycle is computed on the program's time: first the strip shows
   // that it is being computed, then, a few repaints later, the plot stands for it.
   if constexpr (!instruments::kComputedInBackground) {

@@ -11,7 +11,6 @@
 #include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/pacing.h"
-#include "views/views.h"
 
 namespace strip {
 
@@ -80,23 +79,8 @@ std::string Rate(double value) { return value >= 1e5 ? Format("%.3g", value) : F
 
 }  // namespace
 
-unsigned ViewOf(Control control) {
-  switch (control) {
-    case Control::ViewCycle:
-      return views::kCycle;
-    case Control::ViewNullclines:
-      return views::kNullclines;
-    case Control::ViewField:
-      return views::kField;
-    case Control::ViewTime:
-      return views::kTime;
-    default:
-      return 0;
-  }
-}
-
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
-            const Speed& speed, const Status& status, unsigned shownViews) {
+            const Speed& speed, const Status& status, Controls on) {
   std::memset(pixels, kBackground, kWidth * kHeight);
   std::memset(pixels, kRule, kWidth);
 
@@ -194,9 +178,8 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
 
   Text(pixels, 0, kViewsLine, "views", kText);
   for (const Toggle& t : kToggles) {
-    const unsigned view = ViewOf(t.control);
-    const bool on = view != 0 && (shownViews & view) != 0;
-    Text(pixels, t.column, kViewsLine, t.label, on || view == 0 ? kValue : kText, on || view == 0 ? kButton : kOff);
+    const bool lit = !(kViewToggles & Bit(t.control)) || (on & Bit(t.control));
+    Text(pixels, t.column, kViewsLine, t.label, lit ? kValue : kText, lit ? kButton : kOff);
   }
 }
 

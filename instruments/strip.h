@@ -39,13 +39,17 @@ struct Status {
 
 enum class Control { None, Pause, Halve, Double, Full, ViewCycle, ViewNullclines, ViewField, ViewTime, FullScreen };
 
-// The view (views::Layer) a control shows and hides; 0 for a control of something else.
-unsigned ViewOf(Control control);
+// A set of controls, one bit each.
+using Controls = unsigned;
+constexpr Controls Bit(Control control) { return 1u << static_cast<unsigned>(control); }
+// The views' toggles, which the host maps to its layers.
+constexpr Controls kViewToggles =
+    Bit(Control::ViewCycle) | Bit(Control::ViewNullclines) | Bit(Control::ViewField) | Bit(Control::ViewTime);
 
-// Draws the whole strip into pixels (kWidth * kHeight, row by row); shownViews: the views
-// (views::Set) whose toggles are drawn on.
+// Draws the whole strip into pixels (kWidth * kHeight, row by row); on: the views' toggles
+// drawn on.
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
-            const Speed& speed, const Status& status = {}, unsigned shownViews = 0);
+            const Speed& speed, const Status& status = {}, Controls on = 0);
 
 // The control under strip pixel (x, y), if any.
 Control HitTest(int x, int y);

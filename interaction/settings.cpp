@@ -1,5 +1,8 @@
 #include "interaction/settings.h"
 
+#include <iterator>
+
+#include "interaction/entry_text.h"
 #include "platform/keycodes.h"
 
 namespace settings {
@@ -90,6 +93,20 @@ std::string Visit(std::string_view keys) {
   visit += keys;
   visit += static_cast<char>(kEsc);
   return visit;
+}
+
+std::string Link(const ProgramState& s) {
+  const Real values[] = {s.K, s.X0, s.Y0, s.Sx, s.Sy, s.EpsilonX, s.EpsilonY};
+  static_assert(std::size(values) == std::size(kSettings));
+  std::string query, missing;
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    const auto text = EntryTextFor(values[i]);
+    std::string& out = text ? query : missing;
+    if (!out.empty()) out += text ? "&" : " ";
+    out += kSettings[i].name;
+    if (text) out += "=" + *text;
+  }
+  return query + "\t" + missing;
 }
 
 }  // namespace settings

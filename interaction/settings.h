@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/state.h"
+
 namespace settings {
 
 // The entry field's limits, which its own code and the check below share: at most 13
@@ -36,5 +38,9 @@ bool Keys(std::string_view name, std::string_view value, std::string& keys, std:
 
 // A visit of the menu from the plot that types the given settings' keys and closes it.
 std::string Visit(std::string_view keys);
+
+// The link's query for these parameters, each written as the entry field types it exactly; after
+// a tab, the names of those no text of the field gives, blank-separated.
+std::string Link(const ProgramState& s);
 
 }  // namespace settings

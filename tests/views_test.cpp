@@ -253,8 +253,9 @@ TEST(Views, PlaneDrawsTheCycleOrSaysWhyThereIsNone) {
   for (const double K : {2.0, -1.0, 101.0}) {
     SCOPED_TRACE(K);
     s.K = Real(K);
-    EXPECT_TRUE(plane.Update(views::kCycle, s.K, s.Sx, s.Sy, true));
-    EXPECT_FALSE(plane.Update(views::kCycle, s.K, s.Sx, s.Sy, true)) << "nothing changed, nothing redrawn";
+    const auto reference = instruments::ReferenceCycleFor(s.K);
+    EXPECT_TRUE(plane.Update(views::kCycle, s.K, s.Sx, s.Sy, reference));
+    EXPECT_FALSE(plane.Update(views::kCycle, s.K, s.Sx, s.Sy, reference)) << "nothing changed, nothing redrawn";
     EXPECT_EQ(plane.Under(), nullptr);
     const std::uint8_t* over = plane.Over();
     ASSERT_NE(over, nullptr);

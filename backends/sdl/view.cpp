@@ -4,10 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "host/host.h"
 #include "platform/backend.h"
 #include "platform/palette.h"
-#include "views/plane.h"
-#include "views/time_series.h"
 
 namespace view {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "host/strip_host.h"
+#include "host/host.h"
 #include "platform/platform.h"
 
 namespace view {

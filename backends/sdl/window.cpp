@@ -19,13 +19,11 @@
 #include "backends/sdl/screenshot.h"
 #include "backends/sdl/view.h"
 #include "backends/sdl/x11_loss.h"
-#include "host/strip_host.h"
+#include "host/host.h"
 #include "platform/backend.h"
 #include "platform/mouse_queue.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
-#include "views/time_series.h"
-#include "views/views.h"
 
 namespace {
 

@@ -1,14 +1,12 @@
 // What the page's own controls call: its on-screen keys and the settings a link gives at
-// start-up; and the link for the parameters in force.
+// start-up.
 #include "backends/web/page.h"
 
 #include <emscripten.h>
 
-#include <iterator>
 #include <string>
 
-#include "interaction/settings.h"
-#include "model/entry_text.h"
+#include "host/host.h"
 #include "platform/backend.h"
 
 namespace {
@@ -26,20 +24,6 @@ void TypeStartKeys() {
   if (startKeys.empty()) return;
   for (const char code : settings::Visit(startKeys)) platform::PushKey(static_cast<std::uint8_t>(code));
   startKeys.clear();
-}
-
-std::string Link(const ProgramState& s) {
-  const Real values[] = {s.K, s.X0, s.Y0, s.Sx, s.Sy, s.EpsilonX, s.EpsilonY};
-  static_assert(std::size(values) == std::size(settings::kSettings));
-  std::string query, missing;
-  for (std::size_t i = 0; i < std::size(values); ++i) {
-    const auto text = EntryTextFor(values[i]);
-    std::string& out = text ? query : missing;
-    if (!out.empty()) out += text ? "&" : " ";
-    out += settings::kSettings[i].name;
-    if (text) out += "=" + *text;
-  }
-  return query + "\t" + missing;
 }
 
 }  // namespace page

@@ -20,14 +20,12 @@
 
 #include "backends/web/keymap.h"
 #include "backends/web/page.h"
-#include "host/strip_host.h"
+#include "host/host.h"
 #include "platform/backend.h"
 #include "platform/mouse_queue.h"
 #include "platform/pacing.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
-#include "views/plane.h"
-#include "views/time_series.h"
 
 namespace {
 
@@ -292,7 +290,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double vdp_polls() { return polls; }
 // next call).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_link() {
   static std::string link;
-  link = session.stripOn ? page::Link(session.strip.Started()) : "\t";
+  link = session.stripOn ? settings::Link(session.strip.Started()) : "\t";
   return link.c_str();
 }
 // The page's Save PNG (both: the screen with the strip) and Save screen buttons.
