@@ -29,8 +29,7 @@
 
 namespace {
 
-// Pacing, as in the window: the clock is read once every kPollsPerClockCheck polls.
-constexpr int kPollsPerClockCheck = 64;
+// Pacing, as in the window: the clock is read once every host::Poller::kPollsPerService polls.
 constexpr double kYieldInterval = 8;     // ms of running between yields to the browser
 constexpr double kPresentInterval = 16;  // ms between repaints while pixels change
 
@@ -40,16 +39,15 @@ using backend::MouseState;
 struct Session {
   bool shown = false;    // graphics are on
   bool stripOn = false;  // the page shows the strip
-  int countdown = kPollsPerClockCheck;
   double lastYield = 0;
   double lastPresent = 0;
-  palette::Table shownColors{};
   bool repaintAll = true;
+  frame::Frame picture;  // the host's frame: the screen with its layers, the strip, the panel
   bool panelShown = false;  // the page shows the time panel
   // Button changes not yet reported are kept, so a click within one yield is still seen.
   MouseQueue mouse;
   strip::Host strip;
-  // The clock for pacing (ns): read every kPollsPerClockCheck polls and after every wait, not at
+  // The clock for pacing (ns): read every kPollsPerService polls and after every wait, not at
   // every step (a call out to the page).
   std::int64_t clockNs = 0;
 };
@@ -101,23 +99,27 @@ EM_JS(int, StripPixel, (double x, double y, std::int16_t* column, std::int16_t* 
 
 std::int64_t Nanoseconds(double ms) { return static_cast<std::int64_t>(ms * 1e6); }
 
-// The page's RGBA words of a palette: its bytes in memory order, opaque.
-template <std::size_t N>
-void RgbaWords(const std::array<palette::Rgb, N>& colors, std::uint32_t (&words)[N]) {
-  for (std::size_t i = 0; i < N; ++i)
+// Frame rows first.. of the host's frame as the page takes them (RGBA, its bytes in memory
+// order, opaque), count rows into out.
+void ToRgba(int first, int count, std::uint8_t* out) {
+  const frame::ColorTable& colors = session.picture.Colors();
+  std::uint32_t words[frame::kColorCount];
+  for (int i = 0; i < frame::kColorCount; ++i)
     words[i] = 0xFF000000u | static_cast<std::uint32_t>(colors[i].blue) << 16 |
                static_cast<std::uint32_t>(colors[i].green) << 8 | colors[i].red;
+  std::uint8_t row[frame::kWidth];
+  auto* words_out = reinterpret_cast<std::uint32_t*>(out);
+  for (int r = 0; r < count; ++r) {
+    session.picture.Row(first + r, row);
+    for (int i = 0; i < frame::kWidth; ++i) words_out[r * frame::kWidth + i] = words[row[i]];
+  }
 }
 
 // Draws the strip and the time panel afresh and puts on the page what changed; the panel
 // comes and goes with its toggle.
 void PresentStrip() {
   if (!session.strip.Draw(false).Empty()) {
-    std::uint32_t words[16];
-    RgbaWords(palette::Standard(), words);
-    const std::uint8_t* pixels = session.strip.Strip().Row(0);
-    auto* out = reinterpret_cast<std::uint32_t*>(stripRgba);
-    for (int i = 0; i < strip::kWidth * strip::kHeight; ++i) out[i] = words[pixels[i] & 15];
+    ToRgba(frame::kStripTop, strip::kHeight, stripRgba);
     PutStrip(stripRgba, strip::kWidth, strip::kHeight);
   }
   if (session.strip.PanelShown() != session.panelShown) {
@@ -125,11 +127,7 @@ void PresentStrip() {
     if (!session.panelShown) HidePanel();
   }
   if (session.panelShown && !session.strip.DrawPanel(false).Empty()) {
-    std::uint32_t words[views::kColorCount];
-    RgbaWords(views::Colors(), words);
-    const std::uint8_t* pixels = session.strip.Panel().Row(0);
-    auto* out = reinterpret_cast<std::uint32_t*>(panelRgba);
-    for (int i = 0; i < views::kTimeWidth * views::kTimeHeight; ++i) out[i] = words[pixels[i] % views::kColorCount];
+    ToRgba(frame::kPanelTop, views::kTimeHeight, panelRgba);
     PutPanel(panelRgba, views::kTimeWidth, views::kTimeHeight);
   }
 }
@@ -150,30 +148,16 @@ void KeepStrip() {
 void Present() {
   session.lastPresent = emscripten_get_now();
   platform::screenChanged = false;
-  session.shownColors = palette::Shown();
-  std::uint32_t words[16];
-  RgbaWords(session.shownColors, words);
-  const Screen screen = CurrentScreen();
-  auto* out = reinterpret_cast<std::uint32_t*>(rgba);
   NoteLayers();
-  if (session.stripOn && session.strip.LayersShown()) {
-    // The screen composed with the layers, as every backend composes it.
-    std::uint32_t composed[views::kComposedColors];
-    RgbaWords(views::ComposedColors(session.shownColors), composed);
-    const std::uint8_t* under = session.strip.Layers().Under();
-    const std::uint8_t* over = session.strip.Layers().Over();
-    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)
-      out[i] = composed[views::ComposedSource(screen.pixels[i], under ? under[i] : 0, over ? over[i] : 0)];
-  } else {
-    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) out[i] = words[screen.pixels[i] & 15];
-  }
+  session.picture.UpdateScreen(session.stripOn ? &session.strip : nullptr, true);
+  ToRgba(0, ScreenHeight, rgba);
   session.repaintAll = false;
   PutImage(rgba, ScreenWidth, ScreenHeight);
   if (session.stripOn) PresentStrip();
 }
 
 void PresentIfChanged() {
-  if (session.repaintAll || platform::screenChanged || palette::Shown() != session.shownColors) Present();
+  if (session.repaintAll || platform::screenChanged || palette::Shown() != session.picture.ShownColors()) Present();
 }
 
 std::uint16_t ButtonBit(unsigned short button) {
@@ -247,7 +231,6 @@ void Keep(double now) {
 }
 
 void Service() {
-  session.countdown = kPollsPerClockCheck;
   if (!session.shown) return;
   const double now = emscripten_get_now();
   session.clockNs = Nanoseconds(now);
@@ -256,23 +239,19 @@ void Service() {
   GiveWay();
 }
 
-// Keeps the plot's rate (the strip's controls): waits here, once per step, and goes on at once
-// when input for the program arrives.
-void Pace() {
-  if (pacing::Step(session.clockNs) <= 0 || !session.shown) return;
-  session.clockNs = Nanoseconds(emscripten_get_now());
-  pacing::Wait(
-      pacing::Remaining(session.clockNs),
-      [](int ms) {
-        emscripten_sleep(static_cast<unsigned>(ms));
-        const double now = emscripten_get_now();
-        session.lastYield = now;
-        session.clockNs = Nanoseconds(now);
-        Keep(now);
-        return session.clockNs;
-      },
-      [] { return session.mouse.Pending(); });
-}
+// The poll and the plot's pace (the strip's controls), kept by the clock read at each service;
+// a wait sleeps, giving the browser its turn, and keeps the page.
+host::Poller poller({[] { return session.clockNs; },
+                     [] { return session.clockNs = Nanoseconds(emscripten_get_now()); }, Service,
+                     [](int ms) {
+                       emscripten_sleep(static_cast<unsigned>(ms));
+                       const double now = emscripten_get_now();
+                       session.lastYield = now;
+                       session.clockNs = Nanoseconds(now);
+                       Keep(now);
+                       return session.clockNs;
+                     },
+                     [] { return session.mouse.Pending(); }, [] { return session.shown; }});
 
 // What the browser offers the heap, as the program's free memory.
 std::int32_t HeapLeft() {
@@ -293,6 +272,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_link() {
   link = session.stripOn ? settings::Link(session.strip.Started()) : "\t";
   return link.c_str();
 }
+// The host's scaling rule for the page: the size of a frame of 640 x rows in a viewport of
+// w x h (filled: full screen), times 2, plus 1 when it is scaled smoothly.
+extern "C" EMSCRIPTEN_KEEPALIVE int vdp_scale(int w, int h, int rows, int filled) {
+  const frame::Scale scale = frame::ScaleFor(w, h, rows, filled != 0);
+  return scale.width * 2 + (scale.smooth ? 1 : 0);
+}
 // The page's Save PNG (both: the screen with the strip) and Save screen buttons.
 extern "C" EMSCRIPTEN_KEEPALIVE void vdp_save(int both) { Save(both != 0); }
 
@@ -305,6 +290,7 @@ int OpenGraphics() {
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnMouse);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnMouse);
   session = {};
+  poller.Restart();
   session.shown = true;
   session.lastYield = session.lastPresent = emscripten_get_now();
   session.clockNs = Nanoseconds(session.lastYield);
@@ -324,9 +310,8 @@ void CloseGraphics() {
 }
 
 MouseState PollMouse() {
-  if (pacing::active) Pace();
   ++polls;
-  if (--session.countdown == 0) Service();
+  poller.PollMouse();
   return session.mouse.Poll();
 }
 
@@ -347,9 +332,7 @@ void WaitForKey() {
   session.clockNs = Nanoseconds(session.lastYield);
 }
 
-void PollKeys() {
-  if (--session.countdown == 0) Service();
-}
+void PollKeys() { poller.PollKeys(); }
 
 void Tone(unsigned hertz) { StartTone(hertz); }
 
