@@ -4,12 +4,13 @@
 #include <limits>
 
 #include "instruments/reference_cycle.h"
+#include "model/scheme.h"
 
 namespace instruments {
 
 namespace {
 
-Real Fy(Real K, Real x, Real y) { return K * y * (1 - x * x) - x; }
+Real Fy(Real K, Real x, Real y) { return scheme::RhsY<Real>{K}(x, y); }
 
 // Cubic Hermite interpolant on [0, 1] from end values a, b and end slopes da, db (per unit s).
 Real Hermite(Real s, Real a, Real da, Real b, Real db) {

@@ -8,6 +8,7 @@
 
 #include "display/axes.h"
 #include "instruments/reference_cycle.h"
+#include "interaction/settings.h"
 #include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/pacing.h"
@@ -55,16 +56,11 @@ constexpr int Width(const char* label) { return *label ? 1 + Width(label + 1) : 
 
 void Text(std::uint8_t* pixels, int column, int line, const std::string& text, std::uint8_t color,
           std::uint8_t background = kBackground) {
-  const int top = LineTop(line);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int left = (column + static_cast<int>(i)) * 8;
-    if (left + 8 > kWidth) return;
-    const unsigned char* glyph = kFont8x8[static_cast<unsigned char>(text[i])];
-    for (int row = 0; row < 8; ++row) {
-      std::uint8_t* out = pixels + (top + row) * kWidth + left;
-      for (int col = 0; col < 8; ++col) out[col] = (glyph[row] & (0x80 >> col)) ? color : background;
-    }
-  }
+  // The characters that fit the strip's width.
+  const std::size_t fit = static_cast<std::size_t>(std::max(0, kWidth / 8 - column));
+  std::uint8_t* origin = pixels + LineTop(line) * kWidth + column * 8;
+  ForEachGlyphPixel(std::string_view(text).substr(0, std::min(fit, text.size())),
+                    [&](long long dx, int dy, bool lit) { origin[dy * kWidth + dx] = lit ? color : background; });
 }
 
 std::string Format(const char* format, double value) {
@@ -170,10 +166,11 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
     Text(pixels, 0, kHelpLine, note, kValue);
   } else {
     const std::string dot = std::string(" ") + kDot + " ";
-    Text(
-        pixels, 0, kHelpLine,
-        "any key: menu" + dot + "K X Y S Z E W in menu" + dot + "C clear" + dot + "Esc quit" + dot + "click: new start",
-        kHelp);
+    std::string letters;
+    for (const settings::Setting& s : settings::kSettings) letters += std::string(1, s.letter) + " ";
+    Text(pixels, 0, kHelpLine,
+         "any key: menu" + dot + letters + "in menu" + dot + "C clear" + dot + "Esc quit" + dot + "click: new start",
+         kHelp);
   }
 
   Text(pixels, 0, kViewsLine, "views", kText);

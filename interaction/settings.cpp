@@ -28,17 +28,16 @@ bool Typeable(std::string_view value, std::string& why) {
     return false;
   }
   if (value.size() > kEntryLength) {
-    why = "it has " + std::to_string(value.size()) + " characters; the entry field takes at most 13";
+    why = "it has " + std::to_string(value.size()) + " characters; the entry field takes at most " +
+          std::to_string(kEntryLength);
     return false;
   }
   bool point = false, digit = false;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
-    if (c >= '0' && c <= '9') {
-      digit = true;
-    } else if (c == '-' && i == 0) {
-    } else if (c == '.' && !point && i > 0 && i <= kLastPoint) {
-      point = true;
+    if (Takes(i, point, c)) {
+      point = point || c == '.';
+      digit = digit || (c >= '0' && c <= '9');
     } else if (c == '.' && i == 0) {
       why = "it starts with \".\"; the entry field needs a digit or \"-\" first (write 0" + std::string(value) + ")";
       return false;
@@ -46,7 +45,8 @@ bool Typeable(std::string_view value, std::string& why) {
       why = "it has a second \".\"";
       return false;
     } else if (c == '.') {
-      why = "its \".\" comes after the 12th character, where the entry field takes none";
+      why = "its \".\" comes after the " + std::to_string(kLastPoint + 1) +
+            "th character, where the entry field takes none";
       return false;
     } else if (c == 'e' || c == 'E') {
       why = "it has an exponent; the entry field takes digits only (write the number out)";
@@ -77,8 +77,7 @@ bool Keys(std::string_view name, std::string_view value, std::string& keys, std:
     message = Shown(name) + "=" + Shown(value) + " refused: " + why;
     return false;
   }
-  // The menu turns a zero scale into 1.
-  if ((name == "Sx" || name == "Sy") && value.find_first_not_of("-.0") == std::string_view::npos) {
+  if (setting->scale && ScaleInForce(EntryTextToReal(value)) != EntryTextToReal(value)) {
     message = Shown(name) + "=" + Shown(value) + " refused: a scale of 0 is set to 1 by the menu";
     return false;
   }
