@@ -47,10 +47,10 @@ Controls Toggles(views::Set shown) {
 
 }  // namespace
 
-Picture::Picture(int width, int height)
+RowBuffer::RowBuffer(int width, int height)
     : width_(width), height_(height), pixels_(width * height), shown_(width * height) {}
 
-Picture::Rows Picture::TakeChanged(bool all) {
+RowBuffer::Rows RowBuffer::TakeChanged(bool all) {
   if (!valid_) all = true;
   Rows rows{height_, -1};
   for (int row = 0; row < height_; ++row) {
@@ -119,11 +119,11 @@ void Host::ShowViews(views::Set shown) {
 bool Host::UpdateLayers(bool wait) {
   std::optional<instruments::ReferenceCycle> reference;
   if (views_ & views::kCycle)
-    reference = wait ? instruments::ReferenceCycleFor(plot_.K) : instruments::PeekReferenceCycle(plot_.K);
-  return plane_.Update(views_, plot_.K, plot_.Sx, plot_.Sy, reference);
+    reference = wait ? instruments::ReferenceCycleFor(plot_.K) : instruments::RequestReferenceCycle(plot_.K);
+  return layers_.Update(views_, plot_.K, plot_.Sx, plot_.Sy, reference);
 }
 
-Picture::Rows Host::DrawPanel(bool all) {
+RowBuffer::Rows Host::DrawTimePanel(bool all) {
   if (!series_) return {};
   // Drawn afresh a few tens of times a second at most: it scrolls smoothly at that, and a
   // drawing reads every point in view.
@@ -211,7 +211,7 @@ void Host::Render() {
   // Without threads the true cycle is computed on the program's time: first the strip shows
   // that it is being computed, then, a few repaints later, the plot stands for it.
   if constexpr (!instruments::kComputedInBackground) {
-    if (instruments::PeekReferenceCycle(plot_.K)) {
+    if (instruments::RequestReferenceCycle(plot_.K)) {
       trueCycleDue_ = 0;
     } else if (trueCycleDue_ == 0) {
       trueCycleDue_ = now + kTrueCycleDelay;
@@ -219,7 +219,7 @@ void Host::Render() {
   }
 }
 
-Picture::Rows Host::Draw(bool all) {
+RowBuffer::Rows Host::Draw(bool all) {
   Render();
   return strip_.TakeChanged(all);
 }
@@ -235,10 +235,10 @@ std::vector<std::uint8_t> Host::ComposeRgb(bool wait, int& height) {
   const std::size_t panel = series_ ? static_cast<std::size_t>(views::kTimeWidth) * views::kTimeHeight : 0;
   height = ScreenHeight + kHeight + (series_ ? views::kTimeHeight : 0);
   std::vector<std::uint8_t> rgb(3 * (screen + stripPixels + panel));
-  views::Compose(CurrentScreen(), plane_.Under(), plane_.Over(), rgb.data());
+  views::Compose(CurrentScreen(), layers_.Under(), layers_.Over(), rgb.data());
   palette::ToBytes(strip_.Row(0), stripPixels, palette::Standard(), rgb.data() + 3 * screen);
   if (series_) {
-    DrawPanel(true);
+    DrawTimePanel(true);
     palette::ToBytes(panel_.Row(0), panel, views::Colors(), rgb.data() + 3 * (screen + stripPixels));
   }
   return rgb;

@@ -16,16 +16,16 @@
 #include "instruments/cycles.h"
 #include "instruments/strip.h"
 #include "model/observer.h"
-#include "views/picture.h"
+#include "views/layers.h"
 #include "views/time_series.h"
 
 namespace strip {
 
 // A picture drawn by shared code into palette indices and shown by a backend beside the
 // program's screen; it keeps a copy of what was shown to tell which rows changed since.
-class Picture {
+class RowBuffer {
  public:
-  Picture(int width, int height);
+  RowBuffer(int width, int height);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -99,8 +99,8 @@ class Host final : private Observer {
   bool Due(double interval) const;
   // Draws the strip afresh (after computing the true cycle where that is due) and returns its
   // rows that changed since they were last taken (all when all is set).
-  Picture::Rows Draw(bool all);
-  const Picture& Strip() const { return strip_; }
+  RowBuffer::Rows Draw(bool all);
+  const RowBuffer& Strip() const { return strip_; }
   // The backend could not show the rows Draw returned: the next Draw returns all of them.
   void Forget() { strip_.Forget(); }
 
@@ -116,14 +116,14 @@ class Host final : private Observer {
   // Brings the layers up to date with the plotted orbit (with wait, the true cycle is waited
   // for); true when they changed: the backend shows the screen afresh.
   bool UpdateLayers(bool wait = false);
-  const views::Plane& Layers() const { return plane_; }
+  const views::Layers& Layers() const { return layers_; }
   // The time panel (view colours, views::Colors), while the time series is shown: drawn
   // afresh when the series moved on since (so not while the plot is paused), at most every
   // few tens of milliseconds, or when all is set; its rows that changed since they were last
   // taken.
   bool PanelShown() const { return series_.has_value(); }
-  Picture::Rows DrawPanel(bool all);
-  const Picture& Panel() const { return panel_; }
+  RowBuffer::Rows DrawTimePanel(bool all);
+  const RowBuffer& Panel() const { return panel_; }
 
   // The picture a window shows as RGB bytes, row by row, ScreenWidth wide: the screen with its
   // layers, the strip below it, then the time panel where it is shown; all drawn afresh, with
@@ -146,7 +146,7 @@ class Host final : private Observer {
   instruments::CycleInstruments live_;
   Plot plot_{};
   ProgramState started_{};
-  Picture strip_;
+  RowBuffer strip_;
   double (*clock_)() = nullptr;
   Pointer pointer_;
   std::uint16_t buttons_ = 0;  // the buttons pressed on the strip, whose releases are its own too
@@ -160,9 +160,9 @@ class Host final : private Observer {
   std::uint64_t measuredSteps_ = 0;
   // The views.
   views::Set views_ = 0;
-  views::Plane plane_;
+  views::Layers layers_;
   std::optional<views::TimeSeries> series_;
-  Picture panel_;
+  RowBuffer panel_;
   std::uint64_t panelCount_ = 0;  // the series' count when the panel was drawn,
   double panelAt_ = 0;            // and the time
   bool panelDrawn_ = false;

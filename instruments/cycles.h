@@ -74,9 +74,7 @@ class CycleInstruments final : public Observer {
 
   // The hot part of the step works on the bits of the values with integer operations: on some
   // processors an 80-bit load or store costs many times an integer one. A value's bits are
-  // its significand and its sign-and-exponent word; Above compares them as the values.
-  static RealBits Load(const Real& value);
-  static Real Value(RealBits w);
+  // its significand and its sign-and-exponent word (BitsOf); Above compares them as the values.
   static bool Above(RealBits a, RealBits b);
   static unsigned __int128 Magnitude(RealBits w);
   void Turn(const ProgramState& s, RealBits y);

@@ -94,7 +94,7 @@ Scheduler& scheduler = *new Scheduler;
 
 }  // namespace
 
-std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
+std::optional<ReferenceCycle> RequestReferenceCycle(Real K) {
   const double k = static_cast<double>(K);
   if (!HasCycle(k)) return ComputeReferenceCycle(k);  // no cycle: known at once
   Scheduler& s = scheduler;
@@ -140,7 +140,7 @@ Cache cache;
 }  // namespace
 
 // Nothing is started: the caller decides when to spend the time (ReferenceCycleFor).
-std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
+std::optional<ReferenceCycle> RequestReferenceCycle(Real K) {
   const double k = static_cast<double>(K);
   if (!HasCycle(k)) return ComputeReferenceCycle(k);  // no cycle: known at once
   if (const ReferenceCycle* found = cache.Find(BitsOf(K))) return *found;

@@ -84,7 +84,7 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   // period and the true one since the last cycle ended; the orbit is then said not to go
   // round, with the range it keeps to, rather than shown with a period that no longer holds.
   const Real K = plot.K;
-  const auto reference = instruments::PeekReferenceCycle(K);
+  const auto reference = instruments::RequestReferenceCycle(K);
   const bool complete = live.Cycles() > 0 && live.LastCrossing().complete;
   const instruments::Cycle& cycle = live.LastCrossing().last;
   double expected = complete ? static_cast<double>(cycle.period) : 0;

@@ -126,7 +126,7 @@ void PresentStrip() {
     session.panelShown = session.strip.PanelShown();
     if (!session.panelShown) HidePanel();
   }
-  if (session.panelShown && !session.strip.DrawPanel(false).Empty()) {
+  if (session.panelShown && !session.strip.DrawTimePanel(false).Empty()) {
     ToRgba(frame::kPanelTop, views::kTimeHeight, panelRgba);
     PutPanel(panelRgba, views::kTimeWidth, views::kTimeHeight);
   }

@@ -1,10 +1,10 @@
-#include "views/picture.h"
+#include "views/layers.h"
 
 #include <algorithm>
 
 namespace views {
 
-bool Plane::Update(Set shown, Real K, Real Sx, Real Sy, const std::optional<instruments::ReferenceCycle>& known) {
+bool Layers::Update(Set shown, Real K, Real Sx, Real Sy, const std::optional<instruments::ReferenceCycle>& known) {
   const std::optional<instruments::ReferenceCycle> none;
   const std::optional<instruments::ReferenceCycle>& reference = (shown & kCycle) ? known : none;
   const Key key{shown, BitsOf(K), BitsOf(Sx), BitsOf(Sy), reference.has_value()};

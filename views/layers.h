@@ -15,7 +15,7 @@ namespace views {
 
 // The field and nullclines (under the program's pixels) and the true cycle (over them),
 // redrawn only when the layers shown, K, Sx or Sy change, or when the true cycle arrives.
-class Plane {
+class Layers {
  public:
   // Brings the layers up to date; reference: the true cycle for K as far as it is known (the
   // host's schedule fetches it), drawn once it is. True when anything was redrawn.
