@@ -112,7 +112,8 @@ const Frame::Changes& Frame::UpdateBelow(bool all) {
     host_->DrawTimePanel(true);
   } else {
     const strip::RowBuffer::Rows rows = host_->Draw(false);
-    if (!rows.Empty()) changes_.rects[changes_.count++] = {0, kStripTop + rows.first, kWidth, rows.last - rows.first + 1};
+    if (!rows.Empty())
+      changes_.rects[changes_.count++] = {0, kStripTop + rows.first, kWidth, rows.last - rows.first + 1};
     const strip::RowBuffer::Rows panelRows = host_->DrawTimePanel(false);
     if (!panelRows.Empty())
       changes_.rects[changes_.count++] = {0, kPanelTop + panelRows.first, kWidth, panelRows.last - panelRows.first + 1};

@@ -179,7 +179,8 @@ Rect Layout::Smooth(const Frame& frame, const Rect& r, Put put) const {
         return static_cast<std::uint8_t>(
             (ac.*channel * w1 + ad.*channel * w2 + bc.*channel * w3 + bd.*channel * w4 + kHalf) / (kWhole * kWhole));
       };
-      put(left + x, top + y, palette::Rgb{mix(&palette::Rgb::red), mix(&palette::Rgb::green), mix(&palette::Rgb::blue)});
+      put(left + x, top + y,
+          palette::Rgb{mix(&palette::Rgb::red), mix(&palette::Rgb::green), mix(&palette::Rgb::blue)});
     }
   }
   return {left + x0, top + y0, x1 - x0, y1 - y0};

@@ -139,7 +139,8 @@ void CycleInstruments::Cross(const ProgramState& s) {
   // The range includes this step's end even when the crossing does not count.
   if (s.Y < open_.yMin) open_.yMin = s.Y;
   if (s.Y > open_.yMax) open_.yMax = s.Y;
-  const SectionPoint p = InterpolateSection(s.K, h, RealFromBits(x_.signExponent, x_.significand), RealFromBits(y_.signExponent, y_.significand), s.X, s.Y);
+  const SectionPoint p = InterpolateSection(s.K, h, RealFromBits(x_.signExponent, x_.significand),
+                                            RealFromBits(y_.signExponent, y_.significand), s.X, s.Y);
   if (!(p.x > 0)) return;
   Crossing c{};
   c.orbit = orbit_;

@@ -41,7 +41,7 @@ struct Setting {
 };
 
 // In the menu's order.
-inline constexpr Setting kSettings[] = {{"K", 'K'},        {"X0", 'X'},      {"Y0", 'Y'}, {"Sx", 'S', true},
+inline constexpr Setting kSettings[] = {{"K", 'K'},        {"X0", 'X'},       {"Y0", 'Y'},      {"Sx", 'S', true},
                                         {"Sy", 'Z', true}, {"EpsilonX", 'E'}, {"EpsilonY", 'W'}};
 
 // Whether the entry field, typed key by key, ends with exactly this text; if not, why.

@@ -162,9 +162,7 @@ void Present(strip::Host& host) {
 
 std::uint16_t ToColumn(int x) { return laidOut ? static_cast<std::uint16_t>(layout.ColumnAt(x)) : 0; }
 
-std::uint16_t ToRow(int y) {
-  return laidOut ? static_cast<std::uint16_t>(layout.RowAt(y, 0, ScreenHeight - 1)) : 0;
-}
+std::uint16_t ToRow(int y) { return laidOut ? static_cast<std::uint16_t>(layout.RowAt(y, 0, ScreenHeight - 1)) : 0; }
 
 strip::PointerEvent PointerAt(int x, int y) {
   strip::PointerEvent at;

@@ -42,7 +42,7 @@ struct Session {
   double lastYield = 0;
   double lastPresent = 0;
   bool repaintAll = true;
-  frame::Frame picture;  // the host's frame: the screen with its layers, the strip, the panel
+  frame::Frame picture;     // the host's frame: the screen with its layers, the strip, the panel
   bool panelShown = false;  // the page shows the time panel
   // Button changes not yet reported are kept, so a click within one yield is still seen.
   MouseQueue mouse;
@@ -241,8 +241,8 @@ void Service() {
 
 // The poll and the plot's pace (the strip's controls), kept by the clock read at each service;
 // a wait sleeps, giving the browser its turn, and keeps the page.
-host::Poller poller({[] { return session.clockNs; },
-                     [] { return session.clockNs = Nanoseconds(emscripten_get_now()); }, Service,
+host::Poller poller({[] { return session.clockNs; }, [] { return session.clockNs = Nanoseconds(emscripten_get_now()); },
+                     Service,
                      [](int ms) {
                        emscripten_sleep(static_cast<unsigned>(ms));
                        const double now = emscripten_get_now();

@@ -755,7 +755,7 @@ TEST_F(TallDesktopViewsTest, StartsWithTheViewsAskedFor) { StartsWithTheViews(12
 TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
   struct Case {
     const char* name;
-    const char* before;  // xdotool arguments that bring vdp where it waits, or ""
+    const char* before;           // xdotool arguments that bring vdp where it waits, or ""
     bool (*there)(const Image&);  // the window shows it waits there
     std::function<void()> end;
     int exitCode;
