@@ -98,9 +98,9 @@ const Frame::Changes& Frame::UpdateScreen(strip::Host* host, bool all) {
   const Screen screen = CurrentScreen();
   changes_.all = all;
   if (all) {
-    std::memcpy(shown_, screen.pixels, sizeof shown_);
+    std::memcpy(shown_.data(), screen.pixels, shown_.size());
   } else {
-    changes_.count = TakeChangedBands(screen.pixels, shown_, changes_.rects);
+    changes_.count = TakeChangedBands(screen.pixels, shown_.data(), changes_.rects);
   }
   return changes_;
 }
@@ -128,7 +128,7 @@ void Frame::Forget() {
 
 void Frame::Row(int r, std::uint8_t* out) const {
   if (r < ScreenHeight) {
-    const std::uint8_t* source = shown_ + r * ScreenWidth;
+    const std::uint8_t* source = shown_.data() + r * ScreenWidth;
     if (under_ || over_) {
       const int at = r * ScreenWidth;
       for (int i = 0; i < ScreenWidth; ++i)

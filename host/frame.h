@@ -77,7 +77,8 @@ class Frame {
   const Changes& UpdateBelow(bool all);
 
   strip::Host* host_ = nullptr;
-  std::uint8_t shown_[ScreenWidth * ScreenHeight] = {};  // the screen as last updated
+  std::vector<std::uint8_t> shown_ =
+      std::vector<std::uint8_t>(ScreenWidth * ScreenHeight);  // the screen as last updated
   palette::Table shownColors_{};
   bool valid_ = false;
   int height_ = kPanelTop;

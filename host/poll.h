@@ -28,21 +28,25 @@ class Poller {
 
   // A poll of the mouse: the pace where a rate is set, then the count to the next service.
   void PollMouse() {
-    if (pacing::active) Pace();
+    if (pacing::active) [[unlikely]]
+      Pace();
     PollKeys();
   }
   // A poll of the keys: the count alone.
   void PollKeys() {
-    if (--countdown_ == 0) {
-      countdown_ = kPollsPerService;
-      hooks_.service();
-    }
+    if (--countdown_ == 0) [[unlikely]]
+      Service();
   }
   // The count starts again (a new opening, a new limit of polls).
   void Restart() { countdown_ = kPollsPerService; }
 
  private:
-  void Pace() {
+  // Out of the polls' own path, which runs once per step.
+  [[gnu::noinline]] void Service() {
+    countdown_ = kPollsPerService;
+    hooks_.service();
+  }
+  [[gnu::noinline]] void Pace() {
     if (pacing::Step(hooks_.clock()) <= 0 || !hooks_.surface()) return;
     pacing::Wait(pacing::Remaining(hooks_.freshClock()), hooks_.slice, hooks_.mousePending);
   }

@@ -2,9 +2,9 @@
 // the parameters of the plotted orbit as the observer is handed them, the pointer and the
 // clicks over the strip, the measured speed, the rows that changed since the backend last
 // showed them, and the true cycle's schedule where there are no threads. It hosts the views
-// too: the layers over the plot, composed with the screen for the backend, and the time panel
-// below the strip. A backend turns its events into PointerEvents and puts the pictures'
-// changed rows on its surface.
+// too: the layers over the plot and the time panel below the strip, which the frame
+// (frame.h) composes with the screen. A backend turns its events into PointerEvents and puts
+// the frame's changed rectangles on its surface.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,8 @@
 
 namespace strip {
 
-// A picture drawn by shared code into palette indices and shown by a backend beside the
-// program's screen; it keeps a copy of what was shown to tell which rows changed since.
+// Rows of palette indices drawn by shared code and shown beside the program's screen (the
+// strip, the time panel); a copy of what was shown tells which rows changed since.
 class RowBuffer {
  public:
   RowBuffer(int width, int height);
@@ -111,7 +111,7 @@ class Host final : private Observer {
   // The time series starts when it is shown.
   views::Set Views() const { return views_; }
   void ShowViews(views::Set shown);
-  // Whether the screen is shown composed with layers (plane.h's ComposedColor over Layers()).
+  // Whether the screen is shown composed with layers (plane.h's ComposedSource over Layers()).
   bool LayersShown() const { return (views_ & (views::kCycle | views::kNullclines | views::kField)) != 0; }
   // Brings the layers up to date with the plotted orbit (with wait, the true cycle is waited
   // for); true when they changed: the backend shows the screen afresh.
