@@ -42,9 +42,11 @@ int Under(const int* start, int first, int last, int p) {
 }
 
 // The screen's rows that changed since the copy shown, gathered in bands of kBandRows rows:
-// the copy is brought up to date row by row; returns the number of bands with a change.
-int TakeChangedBands(const std::uint8_t* screen, std::uint8_t* shown, Rect* bands) {
+// the copy is brought up to date row by row, each changed row's span noted; returns the number
+// of bands with a change.
+int TakeChangedBands(const std::uint8_t* screen, std::uint8_t* shown, Rect* bands, Frame::Span* spans, int& spanCount) {
   int changed = 0;
+  spanCount = 0;
   for (int band = 0; band < ScreenHeight; band += Frame::kBandRows) {
     int first = ScreenWidth, last = -1, top = -1, bottom = -1;
     for (int r = band; r < band + Frame::kBandRows; ++r) {
@@ -55,6 +57,7 @@ int TakeChangedBands(const std::uint8_t* screen, std::uint8_t* shown, Rect* band
       while (now[a] == before[a]) ++a;
       while (now[z] == before[z]) --z;
       std::memcpy(before + a, now + a, z - a + 1);
+      spans[spanCount++] = {r, a, z};
       first = std::min(first, a);
       last = std::max(last, z);
       if (top < 0) top = r;
@@ -69,7 +72,7 @@ int TakeChangedBands(const std::uint8_t* screen, std::uint8_t* shown, Rect* band
 
 const Frame::Changes& Frame::UpdateScreen(strip::Host* host, bool all) {
   host_ = host && host->IsOpen() ? host : nullptr;
-  changes_.count = 0;
+  changes_.count = changes_.spanCount = 0;
   if (!valid_) all = true;
   // The views: the layers changed or came or went, the panel came or went.
   if (host_) {
@@ -100,7 +103,7 @@ const Frame::Changes& Frame::UpdateScreen(strip::Host* host, bool all) {
   if (all) {
     std::memcpy(shown_.data(), screen.pixels, shown_.size());
   } else {
-    changes_.count = TakeChangedBands(screen.pixels, shown_.data(), changes_.rects);
+    changes_.count = TakeChangedBands(screen.pixels, shown_.data(), changes_.rects, changes_.spans, changes_.spanCount);
   }
   return changes_;
 }
@@ -126,23 +129,24 @@ void Frame::Forget() {
   if (host_) host_->Forget();
 }
 
-void Frame::Row(int r, std::uint8_t* out) const {
+void Frame::Row(int r, std::uint8_t* out, int first, int last) const {
   if (r < ScreenHeight) {
     const std::uint8_t* source = shown_.data() + r * ScreenWidth;
     if (under_ || over_) {
       const int at = r * ScreenWidth;
-      for (int i = 0; i < ScreenWidth; ++i)
+      for (int i = first; i <= last; ++i)
         out[i] = static_cast<std::uint8_t>(
             views::ComposedSource(source[i], under_ ? under_[at + i] : 0, over_ ? over_[at + i] : 0));
     } else {
-      for (int i = 0; i < ScreenWidth; ++i) out[i] = source[i] & 15;
+      for (int i = first; i <= last; ++i) out[i] = source[i] & 15;
     }
   } else if (r < kPanelTop) {
     const std::uint8_t* source = host_ ? host_->Strip().Row(r - kStripTop) : nullptr;
-    for (int i = 0; i < kWidth; ++i) out[i] = static_cast<std::uint8_t>(kStripColors + (source ? source[i] & 15 : 0));
+    for (int i = first; i <= last; ++i)
+      out[i] = static_cast<std::uint8_t>(kStripColors + (source ? source[i] & 15 : 0));
   } else {
     const std::uint8_t* source = host_ && host_->PanelShown() ? host_->Panel().Row(r - kPanelTop) : nullptr;
-    for (int i = 0; i < kWidth; ++i)
+    for (int i = first; i <= last; ++i)
       out[i] = static_cast<std::uint8_t>(source && source[i] < views::kColorCount ? views::kComposedView + source[i]
                                                                                   : kNoColor);
   }

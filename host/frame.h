@@ -46,11 +46,18 @@ class Frame {
   static constexpr int kBandRows = 16;
   static constexpr int kMostRects = ScreenHeight / kBandRows + 2;
 
-  // What changed since the last update: everything (all), or these rectangles.
+  // A screen row's changed columns.
+  struct Span {
+    int row, first, last;
+  };
+  // What changed since the last update: everything (all), or these rectangles; the screen's
+  // among them (those above kStripTop) hold exactly these spans changed.
   struct Changes {
     bool all = true;
     int count = 0;
     Rect rects[kMostRects];
+    int spanCount = 0;
+    Span spans[ScreenHeight];
   };
 
   // Brings the frame up to date with the screen and the host (null, or not open: no strip and
@@ -70,8 +77,8 @@ class Frame {
   const ColorTable& Colors() const { return colors_; }
   // The screen's colours as last updated.
   const palette::Table& ShownColors() const { return shownColors_; }
-  // Frame row r as colour indices, kWidth of them.
-  void Row(int r, std::uint8_t* out) const;
+  // Frame row r as colour indices: out[first..last] for its columns first..last.
+  void Row(int r, std::uint8_t* out, int first = 0, int last = kWidth - 1) const;
 
  private:
   // The strip's and the panel's changed rows, added to the screen's.

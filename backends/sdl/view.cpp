@@ -37,6 +37,13 @@ Uint32 Pack(const SDL_PixelFormat* f, unsigned r, unsigned g, unsigned b) {
   return (r >> f->Rloss) << f->Rshift | (g >> f->Gloss) << f->Gshift | (b >> f->Bloss) << f->Bshift | f->Amask;
 }
 
+// A window rectangle, clipped to the surface.
+SDL_Rect Clipped(const frame::Rect& r) {
+  const SDL_Rect rect{r.x, r.y, r.width, r.height}, all{0, 0, surface->w, surface->h};
+  SDL_Rect clipped{};
+  return SDL_IntersectRect(&rect, &all, &clipped) ? clipped : SDL_Rect{};
+}
+
 // Paints frame rectangle r, sharply scaled, into the window surface in the mapped colours, and
 // returns the window rectangle it covers, clipped to the surface.
 SDL_Rect PaintSharp(const frame::Rect& r, const Uint32 (&mapped)[frame::kColorCount]) {
@@ -49,7 +56,7 @@ SDL_Rect PaintSharp(const frame::Rect& r, const Uint32 (&mapped)[frame::kColorCo
   for (int y = r.y; y < r.y + r.height; ++y) {
     const int top = std::max(layout.rowStart[y], 0), bottom = std::min(layout.rowStart[y + 1], surface->h);
     if (top >= bottom || from >= to) continue;
-    picture.Row(y, row);
+    picture.Row(y, row, first, last);
     std::uint8_t* line = base + static_cast<std::ptrdiff_t>(top) * surface->pitch;
     if (bpp == 4) {
       auto* out = reinterpret_cast<Uint32*>(line);
@@ -68,11 +75,7 @@ SDL_Rect PaintSharp(const frame::Rect& r, const Uint32 (&mapped)[frame::kColorCo
       std::memcpy(base + static_cast<std::ptrdiff_t>(y2) * surface->pitch + from * bpp, line + from * bpp,
                   (to - from) * bpp);
   }
-  const frame::Rect shown = layout.Shown(r);
-  SDL_Rect rect{shown.x, shown.y, shown.width, shown.height};
-  const SDL_Rect all{0, 0, surface->w, surface->h};
-  SDL_Rect clipped{};
-  return SDL_IntersectRect(&rect, &all, &clipped) ? clipped : SDL_Rect{};
+  return Clipped(layout.Shown(r));
 }
 
 // Paints frame rectangle r, smoothly scaled (the host's box filter), and returns the window
@@ -147,8 +150,17 @@ void Present(strip::Host& host) {
   if (changes.all) {
     paint({0, 0, frame::kWidth, picture.Height()});
   } else {
+    // Sharp, the screen's changed spans alone are painted, and its rectangles only shown.
+    if (!layout.smooth) {
+      for (int i = 0; i < changes.spanCount; ++i) {
+        const frame::Frame::Span& s = changes.spans[i];
+        PaintSharp({s.first, s.row, s.last - s.first + 1, 1}, mapped);
+      }
+    }
     for (int i = 0; i < changes.count; ++i) {
-      const SDL_Rect rect = paint(changes.rects[i]);
+      const frame::Rect& r = changes.rects[i];
+      const bool painted = !layout.smooth && r.y < frame::kStripTop;
+      const SDL_Rect rect = painted ? Clipped(layout.Shown(r)) : paint(r);
       if (rect.w > 0 && rect.h > 0) rects[count++] = rect;
     }
   }
