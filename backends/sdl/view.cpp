@@ -31,12 +31,6 @@ bool InStrip(int y) {
   return laidOut && y >= layout.rowStart[frame::kStripTop] && y < layout.rowStart[frame::kPanelTop];
 }
 
-// The pixel value of a colour in the surface's format (the window's formats are RGB, never
-// indexed: SDL_MapRGB's result, without its call per pixel).
-Uint32 Pack(const SDL_PixelFormat* f, unsigned r, unsigned g, unsigned b) {
-  return (r >> f->Rloss) << f->Rshift | (g >> f->Gloss) << f->Gshift | (b >> f->Bloss) << f->Bshift | f->Amask;
-}
-
 // A window rectangle, clipped to the surface.
 SDL_Rect Clipped(const frame::Rect& r) {
   const SDL_Rect rect{r.x, r.y, r.width, r.height}, all{0, 0, surface->w, surface->h};
@@ -79,14 +73,17 @@ SDL_Rect PaintSharp(const frame::Rect& r, const Uint32 (&mapped)[frame::kColorCo
 }
 
 // Paints frame rectangle r, smoothly scaled (the host's box filter), and returns the window
-// rectangle painted.
+// rectangle painted. The format's fields are copied into the painter, so that its stores, which
+// may alias anything, do not make it read them again at every pixel.
 SDL_Rect PaintSmooth(const frame::Rect& r) {
-  const SDL_PixelFormat* format = surface->format;
-  const int bpp = format->BytesPerPixel;
-  auto* base = static_cast<std::uint8_t*>(surface->pixels);
-  const int pitch = surface->pitch;
-  const frame::Rect painted = layout.Smooth(picture, r, [&](int x, int y, const palette::Rgb& rgb) {
-    const Uint32 pixel = Pack(format, rgb.red, rgb.green, rgb.blue);
+  const SDL_PixelFormat* f = surface->format;
+  const int bpp = f->BytesPerPixel, pitch = surface->pitch;
+  auto* const base = static_cast<std::uint8_t*>(surface->pixels);
+  const Uint8 rl = f->Rloss, rs = f->Rshift, gl = f->Gloss, gs = f->Gshift, bl = f->Bloss, bs = f->Bshift;
+  const Uint32 amask = f->Amask;
+  const frame::Rect painted = layout.Smooth(picture, r, [=](int x, int y, const palette::Rgb& rgb) {
+    const Uint32 pixel =
+        Uint32{rgb.red} >> rl << rs | Uint32{rgb.green} >> gl << gs | Uint32{rgb.blue} >> bl << bs | amask;
     std::memcpy(base + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * bpp, &pixel, bpp);
   });
   return {painted.x, painted.y, painted.width, painted.height};
