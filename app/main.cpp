@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
        [](const char* value) -> std::optional<int> {
          std::string message;
          if (!value || !views::ParseList(value, views::Requested(), message)) {
-           return UsageError("--views takes a comma-separated list of cycle, nullclines, field, time, orbit or all, not",
-                             value ? value : "");
+           return UsageError(
+               "--views takes a comma-separated list of cycle, nullclines, field, time, orbit or all, not",
+               value ? value : "");
          }
          return std::nullopt;
        }},

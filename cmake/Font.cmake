@@ -33,13 +33,7 @@ if(CMAKE_CROSSCOMPILING)
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS "${_vdp_psf2font}")
 else()
-  find_package(ZLIB REQUIRED)
-  add_executable(psf2font
-    "${_vdp_font_root}/tools/psf2font.cpp"
-    "${_vdp_font_root}/platform/cp866.cpp")
-  target_include_directories(psf2font PRIVATE "${_vdp_font_root}")
-  target_compile_features(psf2font PRIVATE cxx_std_20)
-  target_link_libraries(psf2font PRIVATE ZLIB::ZLIB)
+  include("${CMAKE_CURRENT_LIST_DIR}/Psf2font.cmake")
   # Built before the project's own flags are set: the same warnings, errors where they are.
   target_compile_options(psf2font PRIVATE -Wall -Wextra $<$<BOOL:${VDP_WERROR}>:-Werror>)
   set(_vdp_psf2font psf2font)

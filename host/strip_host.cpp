@@ -23,12 +23,38 @@ constexpr double kPanelSpan = 40;       // ms at least between two drawings of t
 constexpr double kOrbitSpan = 40;       // ms at least between two drawings of the true orbit
 constexpr int kOrbitChunk = 500;        // solver steps at each look where there are no threads
 
+// The strip's toggles and the layers they show and hide.
+struct ViewToggle {
+  Control control;
+  views::Layer layer;
+};
+constexpr ViewToggle kViewTogglesOf[] = {{Control::ViewCycle, views::kCycle},
+                                         {Control::ViewNullclines, views::kNullclines},
+                                         {Control::ViewField, views::kField},
+                                         {Control::ViewTime, views::kTime},
+                                         {Control::ViewOrbit, views::kOrbit}};
+
+// The view a control shows and hides; 0 for a control of something else.
+unsigned ViewOf(Control control) {
+  for (const ViewToggle& t : kViewTogglesOf)
+    if (t.control == control) return t.layer;
+  return 0;
+}
+
+// The toggles of the views shown.
+Controls Toggles(views::Set shown) {
+  Controls on = 0;
+  for (const ViewToggle& t : kViewTogglesOf)
+    if (shown & t.layer) on |= Bit(t.control);
+  return on;
+}
+
 }  // namespace
 
-Picture::Picture(int width, int height)
+RowBuffer::RowBuffer(int width, int height)
     : width_(width), height_(height), pixels_(width * height), shown_(width * height) {}
 
-Picture::Rows Picture::TakeChanged(bool all) {
+RowBuffer::Rows RowBuffer::TakeChanged(bool all) {
   if (!valid_) all = true;
   Rows rows{height_, -1};
   for (int row = 0; row < height_; ++row) {
@@ -115,10 +141,13 @@ void Host::ShowViews(views::Set shown) {
 }
 
 bool Host::UpdateLayers(bool wait) {
-  const bool changed = plane_.Update(views_, plot_.K, plot_.Sx, plot_.Sy, wait);
-  layers_.under = plane_.Under();
+  std::optional<instruments::ReferenceCycle> reference;
+  if (views_ & views::kCycle)
+    reference = wait ? instruments::ReferenceCycleFor(plot_.K) : instruments::RequestReferenceCycle(plot_.K);
+  const bool changed = layers_.Update(views_, plot_.K, plot_.Sx, plot_.Sy, reference);
+  buffers_.under = layers_.Under();
   if (!follower_) {
-    layers_.over = plane_.Over();
+    buffers_.over = layers_.Over();
     return changed;
   }
   return UpdateOrbit(wait, changed) || changed;
@@ -151,13 +180,13 @@ bool Host::UpdateOrbit(bool wait, bool planeChanged) {
   if (marked != markedT_ || status.lost != orbitLost_) changed = true;
   markedT_ = marked;
   orbitLost_ = status.lost;
-  if (changed || !layers_.over)
-    layers_.over = orbitLayer_.Merge(plane_.Over(), status.known, status.trueX, status.trueY, map,
-                                     status.lost ? status.why : std::string());
+  if (changed || !buffers_.over)
+    buffers_.over = orbitLayer_.Merge(layers_.Over(), status.known, status.trueX, status.trueY, map,
+                                      status.lost ? status.why : std::string());
   return changed;
 }
 
-Picture::Rows Host::DrawPanel(bool all) {
+RowBuffer::Rows Host::DrawTimePanel(bool all) {
   if (!series_) return {};
   // Drawn afresh a few tens of times a second at most: it scrolls smoothly at that, and a
   // drawing reads every point in view.
@@ -244,12 +273,13 @@ void Host::Render() {
   Measure(now);
   if (!note_.empty() && now >= noteUntil_) note_.clear();
   strip::Render(strip_.Pixels(), live_, plot_, pointer_, {pacing::Rate(), measured_, pacing::Paused()},
-                {picking_, note_}, views_, {&motion_, follower_ ? TrueOrbitLine(follower_->Latest()) : std::string()});
+                {picking_, note_}, Toggles(views_),
+                {&motion_, follower_ ? TrueOrbitLine(follower_->Latest()) : std::string()});
   // Where nothing computes the true cycle in the background it is computed on the program's
   // time: first the strip shows that it is being computed, then, a few repaints later, the plot
   // stands for it.
   if (!instruments::ComputedInBackground()) {
-    if (instruments::PeekReferenceCycle(plot_.K)) {
+    if (instruments::RequestReferenceCycle(plot_.K)) {
       trueCycleDue_ = 0;
     } else if (trueCycleDue_ == 0) {
       trueCycleDue_ = now + kTrueCycleDelay;
@@ -257,7 +287,7 @@ void Host::Render() {
   }
 }
 
-Picture::Rows Host::Draw(bool all) {
+RowBuffer::Rows Host::Draw(bool all) {
   Render();
   return strip_.TakeChanged(all);
 }
@@ -277,10 +307,10 @@ std::vector<std::uint8_t> Host::ComposeRgb(bool wait, int& height) {
   const std::size_t panel = series_ ? static_cast<std::size_t>(views::kTimeWidth) * views::kTimeHeight : 0;
   height = ScreenHeight + kHeight + (series_ ? views::kTimeHeight : 0);
   std::vector<std::uint8_t> rgb(3 * (screen + stripPixels + panel));
-  views::Compose(CurrentScreen(), layers_.Under(), layers_.Over(), rgb.data());
+  views::Compose(CurrentScreen(), buffers_.Under(), buffers_.Over(), rgb.data());
   palette::ToBytes(strip_.Row(0), stripPixels, palette::Standard(), rgb.data() + 3 * screen);
   if (series_) {
-    DrawPanel(true);
+    DrawTimePanel(true);
     palette::ToBytes(panel_.Row(0), panel, views::Colors(), rgb.data() + 3 * (screen + stripPixels));
   }
   return rgb;

@@ -2,9 +2,9 @@
 // the parameters of the plotted orbit as the observer is handed them, the pointer and the
 // clicks over the strip, the measured speed, the rows that changed since the backend last
 // showed them, and the true cycle's schedule where there are no threads. It hosts the views
-// too: the layers over the plot, composed with the screen for the backend, and the time panel
-// below the strip. A backend turns its events into PointerEvents and puts the pictures'
-// changed rows on its surface.
+// too: the layers over the plot and the time panel below the strip, which the frame
+// (frame.h) composes with the screen. A backend turns its events into PointerEvents and puts
+// the frame's changed rectangles on its surface.
 #pragma once
 
 #include <cstdint>
@@ -19,17 +19,17 @@
 #include "instruments/strip.h"
 #include "model/observer.h"
 #include "model/true_orbit_follower.h"
+#include "views/layers.h"
 #include "views/orbit_layer.h"
-#include "views/picture.h"
 #include "views/time_series.h"
 
 namespace strip {
 
-// A picture drawn by shared code into palette indices and shown by a backend beside the
-// program's screen; it keeps a copy of what was shown to tell which rows changed since.
-class Picture {
+// Rows of palette indices drawn by shared code and shown beside the program's screen (the
+// strip, the time panel); a copy of what was shown tells which rows changed since.
+class RowBuffer {
  public:
-  Picture(int width, int height);
+  RowBuffer(int width, int height);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -105,8 +105,8 @@ class Host final : private Observer {
   bool Due(double interval) const;
   // Draws the strip afresh (after computing the true cycle where that is due) and returns its
   // rows that changed since they were last taken (all when all is set).
-  Picture::Rows Draw(bool all);
-  const Picture& Strip() const { return strip_; }
+  RowBuffer::Rows Draw(bool all);
+  const RowBuffer& Strip() const { return strip_; }
   // The backend could not show the rows Draw returned: the next Draw returns all of them.
   void Forget() { strip_.Forget(); }
 
@@ -117,21 +117,21 @@ class Host final : private Observer {
   // The time series starts when it is shown.
   views::Set Views() const { return views_; }
   void ShowViews(views::Set shown);
-  // Whether the screen is shown composed with layers (plane.h's ComposedColor over Layers()).
+  // Whether the screen is shown composed with layers (plane.h's ComposedSource over Layers()).
   bool LayersShown() const {
     return (views_ & (views::kCycle | views::kNullclines | views::kField | views::kOrbit)) != 0;
   }
   // Brings the layers up to date with the plotted orbit (with wait, the true cycle is waited
   // for); true when they changed: the backend shows the screen afresh.
   bool UpdateLayers(bool wait = false);
-  const views::LayerBuffers& Layers() const { return layers_; }
+  const views::LayerBuffers& Layers() const { return buffers_; }
   // The time panel (view colours, views::Colors), while the time series is shown: drawn
   // afresh when the series moved on since (so not while the plot is paused), at most every
   // few tens of milliseconds, or when all is set; its rows that changed since they were last
   // taken.
   bool PanelShown() const { return series_.has_value(); }
-  Picture::Rows DrawPanel(bool all);
-  const Picture& Panel() const { return panel_; }
+  RowBuffer::Rows DrawTimePanel(bool all);
+  const RowBuffer& Panel() const { return panel_; }
 
   // The picture a window shows as RGB bytes, row by row, ScreenWidth wide: the screen with its
   // layers, the strip below it, then the time panel where it is shown; all drawn afresh, with
@@ -168,7 +168,7 @@ class Host final : private Observer {
   instruments::OrbitRecord record_;
   Plot plot_{};
   ProgramState started_{};
-  Picture strip_;
+  RowBuffer strip_;
   double (*clock_)() = nullptr;
   Pointer pointer_;
   std::uint16_t buttons_ = 0;  // the buttons pressed on the strip, whose releases are its own too
@@ -182,9 +182,9 @@ class Host final : private Observer {
   std::uint64_t measuredSteps_ = 0;
   // The views.
   views::Set views_ = 0;
-  views::Plane plane_;
+  views::Layers layers_;
   std::optional<views::TimeSeries> series_;
-  Picture panel_;
+  RowBuffer panel_;
   std::uint64_t panelCount_ = 0;  // the series' count when the panel was drawn,
   double panelAt_ = 0;            // and the time
   bool panelDrawn_ = false;
@@ -199,7 +199,7 @@ class Host final : private Observer {
   std::uint64_t layerOrbit_ = 0;
   double orbitAt_ = 0, markedT_ = -1;
   bool orbitLost_ = false;
-  views::LayerBuffers layers_;
+  views::LayerBuffers buffers_;
 };
 
 }  // namespace strip

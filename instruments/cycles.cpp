@@ -4,12 +4,13 @@
 #include <limits>
 
 #include "instruments/reference_cycle.h"
+#include "model/scheme.h"
 
 namespace instruments {
 
 namespace {
 
-Real Fy(Real K, Real x, Real y) { return K * y * (1 - x * x) - x; }
+Real Fy(Real K, Real x, Real y) { return scheme::RhsY<Real>{K}(x, y); }
 
 // Cubic Hermite interpolant on [0, 1] from end values a, b and end slopes da, db (per unit s).
 Real Hermite(Real s, Real a, Real da, Real b, Real db) {
@@ -31,10 +32,6 @@ SectionPoint InterpolateSection(Real K, Real h, Real x0, Real y0, Real x1, Real 
   const Real s = high;
   return {s, Hermite(s, x0, h * y0, x1, h * y1)};
 }
-
-RealBits CycleInstruments::Load(const Real& value) { return BitsOf(value); }
-
-Real CycleInstruments::Value(RealBits w) { return RealFromBits(w.signExponent, w.significand); }
 
 // a > b as values, from their bits (sign and magnitude); +0 and -0 are equal. No 128-bit
 // negation: where registers run short it is done in memory, a chain of slow steps.
@@ -75,31 +72,31 @@ void CycleInstruments::Restart(const ProgramState& s) {
   runWord_ = {};
   runCount_ = 0;
   K_ = s.K;
-  x_ = Load(s.X);
-  y_ = Load(s.Y);
+  x_ = BitsOf(s.X);
+  y_ = BitsOf(s.Y);
   BeginCycle();
   round_ = true;  // the first crossing starts the count
   last_ = {};
   // The true cycle for this K is wanted soon: start it while the transient is drawn.
-  PeekReferenceCycle(s.K);
+  RequestReferenceCycle(s.K);
 }
 
 // Per step: t, the step range, and the y range from the turning points of y only (an extreme
 // of the cycle's points is a turning point or an end of the cycle). Where y changes sign x
 // turns: that rare case is left to Turn.
 void CycleInstruments::Step(const ProgramState& s) {
-  const RealBits h = Load(s.Step);
+  const RealBits h = BitsOf(s.Step);
   if (h.significand != runWord_.significand || h.signExponent != runWord_.signExponent) [[unlikely]]
     NewRun(s.Step);
   ++runCount_;
-  const RealBits y = Load(s.Y);
+  const RealBits y = BitsOf(s.Y);
   if (++open_.steps == 1) [[unlikely]] {
     open_.yMin = open_.yMax = s.Y;
     open_.xMin = open_.xMax = s.X;
   }
   const bool rising = Above(y, y_);
   if (rising != rising_) [[unlikely]] {
-    const Real turn = Value(y_);
+    const Real turn = RealFromBits(y_.signExponent, y_.significand);
     if (rising && turn < open_.yMin) open_.yMin = turn;
     if (!rising && turn > open_.yMax) open_.yMax = turn;
     rising_ = rising;
@@ -107,14 +104,14 @@ void CycleInstruments::Step(const ProgramState& s) {
   // y changes sign or lands on 0.
   if (((y_.signExponent ^ y.signExponent) & 0x8000) || Magnitude(y) == 0) [[unlikely]]
     Turn(s, y);
-  x_ = Load(s.X);
+  x_ = BitsOf(s.X);
   y_ = y;
 }
 
 void CycleInstruments::Turn(const ProgramState& s, RealBits y) {
   // x turns between the point before and this one: both go into the x range. The least x of
   // a turn round the origin lies at such a turn, so a visit to x < 0 shows here.
-  const Real x0 = Value(x_);
+  const Real x0 = RealFromBits(x_.signExponent, x_.significand);
   for (const Real x : {x0, s.X}) {
     if (x < open_.xMin) open_.xMin = x;
     if (x > open_.xMax) open_.xMax = x;
@@ -131,7 +128,7 @@ void CycleInstruments::Turn(const ProgramState& s, RealBits y) {
 void CycleInstruments::NewRun(Real h) {
   tBase_ = Time();
   runStep_ = h;
-  runWord_ = Load(h);
+  runWord_ = BitsOf(h);
   runCount_ = 0;
   if (h < open_.stepMin) open_.stepMin = h;
   if (h > open_.stepMax) open_.stepMax = h;
@@ -142,7 +139,8 @@ void CycleInstruments::Cross(const ProgramState& s) {
   // The range includes this step's end even when the crossing does not count.
   if (s.Y < open_.yMin) open_.yMin = s.Y;
   if (s.Y > open_.yMax) open_.yMax = s.Y;
-  const SectionPoint p = InterpolateSection(s.K, h, Value(x_), Value(y_), s.X, s.Y);
+  const SectionPoint p = InterpolateSection(s.K, h, RealFromBits(x_.signExponent, x_.significand),
+                                            RealFromBits(y_.signExponent, y_.significand), s.X, s.Y);
   if (!(p.x > 0)) return;
   Crossing c{};
   c.orbit = orbit_;

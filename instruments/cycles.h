@@ -69,8 +69,11 @@ class CycleInstruments final : public Observer {
     RealBits base, step;
     std::uint64_t count;
   };
-  Clock ClockNow() const { return {Load(tBase_), runWord_, runCount_}; }
-  static Real TimeOf(const Clock& c) { return Value(c.base) + static_cast<Real>(c.count) * Value(c.step); }
+  Clock ClockNow() const { return {BitsOf(tBase_), runWord_, runCount_}; }
+  static Real TimeOf(const Clock& c) {
+    return RealFromBits(c.base.signExponent, c.base.significand) +
+           static_cast<Real>(c.count) * RealFromBits(c.step.signExponent, c.step.significand);
+  }
   // The time of the last crossing, 0 before the first.
   Real Since() const { return cycle_ > 0 ? last_.t : Real(0); }
 
@@ -82,9 +85,7 @@ class CycleInstruments final : public Observer {
 
   // The hot part of the step works on the bits of the values with integer operations: on some
   // processors an 80-bit load or store costs many times an integer one. A value's bits are
-  // its significand and its sign-and-exponent word; Above compares them as the values.
-  static RealBits Load(const Real& value);
-  static Real Value(RealBits w);
+  // its significand and its sign-and-exponent word (BitsOf); Above compares them as the values.
   static bool Above(RealBits a, RealBits b);
   static unsigned __int128 Magnitude(RealBits w);
   void Turn(const ProgramState& s, RealBits y);

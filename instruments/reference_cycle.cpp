@@ -97,7 +97,7 @@ Scheduler& scheduler = *new Scheduler;
 
 }  // namespace
 
-std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
+std::optional<ReferenceCycle> RequestReferenceCycle(Real K) {
   const double k = static_cast<double>(K);
   if (!HasCycle(k)) return ComputeReferenceCycle(k);  // no cycle: known at once
   Scheduler& s = scheduler;
@@ -154,7 +154,7 @@ void Collect() {
 
 // The runner takes K when it can; otherwise nothing is started: the caller decides when to
 // spend the time (ReferenceCycleFor).
-std::optional<ReferenceCycle> PeekReferenceCycle(Real K) {
+std::optional<ReferenceCycle> RequestReferenceCycle(Real K) {
   const double k = static_cast<double>(K);
   if (!HasCycle(k)) return ComputeReferenceCycle(k);  // no cycle: known at once
   Collect();

@@ -17,7 +17,7 @@ namespace instruments {
 #else
 #define VDP_REFERENCE_THREADS 1
 #endif
-// Whether PeekReferenceCycle starts a computation in the background: with threads always,
+// Whether RequestReferenceCycle starts a computation in the background: with threads always,
 // without them while a jobs' runner can take it. Otherwise the caller makes it, with
 // ReferenceCycleFor, when it can spare the time.
 bool ComputedInBackground();
@@ -29,7 +29,7 @@ std::string WhereComputed();
 // The cached value for K, or nothing yet. K becomes the worker's next task, replacing any K
 // asked for before that it has not started: only the latest K is wanted. Where no thread can
 // be started, the answer is a cycle that does not exist, with the reason.
-std::optional<ReferenceCycle> PeekReferenceCycle(Real K);
+std::optional<ReferenceCycle> RequestReferenceCycle(Real K);
 // The value for K: from the cache, from the worker when it is computing K, or else computed on
 // the caller's thread.
 ReferenceCycle ReferenceCycleFor(Real K);

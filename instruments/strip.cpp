@@ -8,10 +8,10 @@
 
 #include "display/axes.h"
 #include "instruments/reference_cycle.h"
+#include "interaction/settings.h"
 #include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/pacing.h"
-#include "views/views.h"
 
 namespace strip {
 
@@ -54,16 +54,11 @@ constexpr int Width(const char* label) { return *label ? 1 + Width(label + 1) : 
 
 void Text(std::uint8_t* pixels, int column, int line, const std::string& text, std::uint8_t color,
           std::uint8_t background = kBackground) {
-  const int top = LineTop(line);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int left = (column + static_cast<int>(i)) * 8;
-    if (left + 8 > kWidth) return;
-    const unsigned char* glyph = kFont8x8[static_cast<unsigned char>(text[i])];
-    for (int row = 0; row < 8; ++row) {
-      std::uint8_t* out = pixels + (top + row) * kWidth + left;
-      for (int col = 0; col < 8; ++col) out[col] = (glyph[row] & (0x80 >> col)) ? color : background;
-    }
-  }
+  // The characters that fit the strip's width.
+  const std::size_t fit = static_cast<std::size_t>(std::max(0, kWidth / 8 - column));
+  std::uint8_t* origin = pixels + LineTop(line) * kWidth + column * 8;
+  ForEachGlyphPixel(std::string_view(text).substr(0, std::min(fit, text.size())),
+                    [&](long long dx, int dy, bool lit) { origin[dy * kWidth + dx] = lit ? color : background; });
 }
 
 std::string Format(const char* format, double value) {
@@ -78,25 +73,8 @@ std::string Rate(double value) { return value >= 1e5 ? Format("%.3g", value) : F
 
 }  // namespace
 
-unsigned ViewOf(Control control) {
-  switch (control) {
-    case Control::ViewCycle:
-      return views::kCycle;
-    case Control::ViewNullclines:
-      return views::kNullclines;
-    case Control::ViewField:
-      return views::kField;
-    case Control::ViewTime:
-      return views::kTime;
-    case Control::ViewOrbit:
-      return views::kOrbit;
-    default:
-      return 0;
-  }
-}
-
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
-            const Speed& speed, const Status& status, unsigned shownViews, const Truth& truth) {
+            const Speed& speed, const Status& status, Controls on, const Truth& truth) {
   std::memset(pixels, kBackground, kWidth * kHeight);
   std::memset(pixels, kRule, kWidth);
 
@@ -104,7 +82,7 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   // period and the true one since the last cycle ended; the orbit is then said not to go
   // round, with the range it keeps to, rather than shown with a period that no longer holds.
   const Real K = plot.K;
-  const auto reference = instruments::PeekReferenceCycle(K);
+  const auto reference = instruments::RequestReferenceCycle(K);
   const bool complete = live.Cycles() > 0 && live.LastCrossing().complete;
   const instruments::Cycle& cycle = live.LastCrossing().last;
   double expected = complete ? static_cast<double>(cycle.period) : 0;
@@ -185,17 +163,17 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
     Text(pixels, 0, kHelpLine, note, kValue);
   } else {
     const std::string dot = std::string(" ") + kDot + " ";
-    Text(
-        pixels, 0, kHelpLine,
-        "any key: menu" + dot + "K X Y S Z E W in menu" + dot + "C clear" + dot + "Esc quit" + dot + "click: new start",
-        kHelp);
+    std::string letters;
+    for (const settings::Setting& s : settings::kSettings) letters += std::string(1, s.letter) + " ";
+    Text(pixels, 0, kHelpLine,
+         "any key: menu" + dot + letters + "in menu" + dot + "C clear" + dot + "Esc quit" + dot + "click: new start",
+         kHelp);
   }
 
   Text(pixels, 0, kViewsLine, "views", kText);
   for (const Toggle& t : kToggles) {
-    const unsigned view = ViewOf(t.control);
-    const bool on = view != 0 && (shownViews & view) != 0;
-    Text(pixels, t.column, kViewsLine, t.label, on || view == 0 ? kValue : kText, on || view == 0 ? kButton : kOff);
+    const bool lit = !(kViewToggles & Bit(t.control)) || (on & Bit(t.control));
+    Text(pixels, t.column, kViewsLine, t.label, lit ? kValue : kText, lit ? kButton : kOff);
   }
 
   // Below the views: the equilibrium, why the orbit does not go round while it does not, and

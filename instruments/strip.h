@@ -59,8 +59,12 @@ enum class Control {
   FullScreen
 };
 
-// The view (views::Layer) a control shows and hides; 0 for a control of something else.
-unsigned ViewOf(Control control);
+// A set of controls, one bit each.
+using Controls = unsigned;
+constexpr Controls Bit(Control control) { return 1u << static_cast<unsigned>(control); }
+// The views' toggles, which the host maps to its layers.
+constexpr Controls kViewToggles = Bit(Control::ViewCycle) | Bit(Control::ViewNullclines) | Bit(Control::ViewField) |
+                                  Bit(Control::ViewTime) | Bit(Control::ViewOrbit);
 
 // Every control by the name a page's own button for it carries (data-control) and the label
 // it shows, in the order the page lays them out.
@@ -69,21 +73,17 @@ struct NamedControl {
   const char* name;
   const char* label;  // UTF-8
 };
-inline constexpr NamedControl kNamedControls[] = {{Control::Pause, "pause", "pause"},
-                                                  {Control::Halve, "half", "\u00BD"},
-                                                  {Control::Double, "double", "\u00D72"},
-                                                  {Control::Full, "full", "full"},
-                                                  {Control::ViewCycle, "cycle", "cycle"},
-                                                  {Control::ViewNullclines, "nullclines", "nullclines"},
-                                                  {Control::ViewField, "field", "field"},
-                                                  {Control::ViewTime, "time", "x(t)"},
-                                                  {Control::ViewOrbit, "orbit", "orbit"},
-                                                  {Control::FullScreen, "fullscreen", "full screen"}};
+inline constexpr NamedControl kNamedControls[] = {
+    {Control::Pause, "pause", "pause"},     {Control::Halve, "half", "\u00BD"},
+    {Control::Double, "double", "\u00D72"}, {Control::Full, "full", "full"},
+    {Control::ViewCycle, "cycle", "cycle"}, {Control::ViewNullclines, "nullclines", "nullclines"},
+    {Control::ViewField, "field", "field"}, {Control::ViewTime, "time", "x(t)"},
+    {Control::ViewOrbit, "orbit", "orbit"}, {Control::FullScreen, "fullscreen", "full screen"}};
 
-// Draws the whole strip into pixels (kWidth * kHeight, row by row); shownViews: the views
-// (views::Set) whose toggles are drawn on.
+// Draws the whole strip into pixels (kWidth * kHeight, row by row); on: the views' toggles
+// drawn on.
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
-            const Speed& speed, const Status& status = {}, unsigned shownViews = 0, const Truth& truth = {});
+            const Speed& speed, const Status& status = {}, Controls on = 0, const Truth& truth = {});
 
 // The control under strip pixel (x, y), if any.
 Control HitTest(int x, int y);

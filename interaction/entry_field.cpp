@@ -36,12 +36,8 @@ Real ReadNumber(int x, int y, const std::string& prompt) {
     } else if (key == kEsc) {
       text.clear();
       point = false;
-    } else if (key == '-' && text.empty()) {
-      text.push_back('-');
-    } else if (key == '.' && !text.empty() && text.size() <= settings::kLastPoint && !point) {
-      point = true;
-      text.push_back('.');
-    } else if (key >= '0' && key <= '9' && text.size() < settings::kEntryLength) {
+    } else if (settings::Takes(text.size(), point, static_cast<char>(key))) {
+      point = point || key == '.';
       text.push_back(static_cast<char>(key));
     } else if (key == kBackspace) {
       if (!text.empty() && text.back() == '.') point = false;

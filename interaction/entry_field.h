@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/entry_text.h"
+#include "interaction/entry_text.h"
 #include "model/real.h"
 
 // Draws the panel and the prompt at (x, y) and reads a decimal number of at most 13

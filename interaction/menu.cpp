@@ -2,11 +2,13 @@
 #include "interaction/menu.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "display/axes.h"
 #include "display/panel.h"
 #include "interaction/entry_field.h"
 #include "interaction/quit.h"
+#include "interaction/settings.h"
 #include "model/state.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
@@ -18,27 +20,27 @@ constexpr int kPlotBackground = 0;
 constexpr int kPromptX = 170;
 constexpr int kPromptY = 170;
 
-// A parameter and the four keys that edit it: the Latin letter and the code page 866 letter
-// on the same key of the Russian layout, each capital and small.
+// A parameter, in the order of settings::kSettings, whose letters (capital and small) edit it,
+// and so do the code page 866 letters on the same key of the Russian layout.
 struct ParameterKey {
-  std::uint8_t latinCapital, latinSmall, cyrillicCapital, cyrillicSmall;
+  std::uint8_t cyrillicCapital, cyrillicSmall;
   const char* prompt;
   Real* field;
 };
 
 const ParameterKey kParameterKeys[] = {
-    {'K', 'k', 139, 171, "Введите новое значение k :", &state.K},
-    {'X', 'x', 151, 231, "Введите новое значение X :", &state.X0},
-    {'Y', 'y', 141, 173, "Введите новое значение Y :", &state.Y0},
-    {'S', 's', 155, 235, "Введите новый масштаб X :", &state.Sx},
-    {'Z', 'z', 159, 239, "Введите новый масштаб Y :", &state.Sy},
-    {'E', 'e', 147, 227, "Введите Epsilon X :", &state.EpsilonX},
-    {'W', 'w', 150, 230, "Введите Epsilon Y :", &state.EpsilonY},
+    {139, 171, "Введите новое значение k :", &state.K},  {151, 231, "Введите новое значение X :", &state.X0},
+    {141, 173, "Введите новое значение Y :", &state.Y0}, {155, 235, "Введите новый масштаб X :", &state.Sx},
+    {159, 239, "Введите новый масштаб Y :", &state.Sy},  {147, 227, "Введите Epsilon X :", &state.EpsilonX},
+    {150, 230, "Введите Epsilon Y :", &state.EpsilonY},
 };
+static_assert(std::size(kParameterKeys) == std::size(settings::kSettings));
 
 const ParameterKey* FindParameter(std::uint8_t key) {
-  for (const ParameterKey& p : kParameterKeys) {
-    if (key == p.latinCapital || key == p.latinSmall || key == p.cyrillicCapital || key == p.cyrillicSmall) return &p;
+  for (std::size_t i = 0; i < std::size(kParameterKeys); ++i) {
+    const ParameterKey& p = kParameterKeys[i];
+    const auto latin = static_cast<std::uint8_t>(settings::kSettings[i].letter);
+    if (key == latin || key == latin + ('a' - 'A') || key == p.cyrillicCapital || key == p.cyrillicSmall) return &p;
   }
   return nullptr;
 }
@@ -66,9 +68,8 @@ void EditParameters() {
     } else if (key == kEsc || key == kEnter) {
       break;
     }
-    // A zero scale would leave nothing to draw and no bounds to show.
-    if (state.Sx == 0) state.Sx = 1;
-    if (state.Sy == 0) state.Sy = 1;
+    state.Sx = settings::ScaleInForce(state.Sx);
+    state.Sy = settings::ScaleInForce(state.Sy);
     DrawPanel();
     key = ReadKey();
   }

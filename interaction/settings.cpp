@@ -1,5 +1,10 @@
 #include "interaction/settings.h"
 
+#include <iterator>
+#include <optional>
+
+#include "interaction/entry_text.h"
+#include "interaction/mouse_pick.h"
 #include "platform/keycodes.h"
 
 namespace settings {
@@ -25,17 +30,16 @@ bool Typeable(std::string_view value, std::string& why) {
     return false;
   }
   if (value.size() > kEntryLength) {
-    why = "it has " + std::to_string(value.size()) + " characters; the entry field takes at most 13";
+    why = "it has " + std::to_string(value.size()) + " characters; the entry field takes at most " +
+          std::to_string(kEntryLength);
     return false;
   }
   bool point = false, digit = false;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
-    if (c >= '0' && c <= '9') {
-      digit = true;
-    } else if (c == '-' && i == 0) {
-    } else if (c == '.' && !point && i > 0 && i <= kLastPoint) {
-      point = true;
+    if (Takes(i, point, c)) {
+      point = point || c == '.';
+      digit = digit || (c >= '0' && c <= '9');
     } else if (c == '.' && i == 0) {
       why = "it starts with \".\"; the entry field needs a digit or \"-\" first (write 0" + std::string(value) + ")";
       return false;
@@ -43,7 +47,8 @@ bool Typeable(std::string_view value, std::string& why) {
       why = "it has a second \".\"";
       return false;
     } else if (c == '.') {
-      why = "its \".\" comes after the 12th character, where the entry field takes none";
+      why = "its \".\" comes after the " + std::to_string(kLastPoint + 1) +
+            "th character, where the entry field takes none";
       return false;
     } else if (c == 'e' || c == 'E') {
       why = "it has an exponent; the entry field takes digits only (write the number out)";
@@ -74,8 +79,7 @@ bool Keys(std::string_view name, std::string_view value, std::string& keys, std:
     message = Shown(name) + "=" + Shown(value) + " refused: " + why;
     return false;
   }
-  // The menu turns a zero scale into 1.
-  if ((name == "Sx" || name == "Sy") && value.find_first_not_of("-.0") == std::string_view::npos) {
+  if (setting->scale && ScaleInForce(EntryTextToReal(value)) != EntryTextToReal(value)) {
     message = Shown(name) + "=" + Shown(value) + " refused: a scale of 0 is set to 1 by the menu";
     return false;
   }
@@ -90,6 +94,34 @@ std::string Visit(std::string_view keys) {
   visit += keys;
   visit += static_cast<char>(kEsc);
   return visit;
+}
+
+std::string Link(const ProgramState& s, const std::string& views) {
+  const Real values[] = {s.K, s.X0, s.Y0, s.Sx, s.Sy, s.EpsilonX, s.EpsilonY};
+  static_assert(std::size(values) == std::size(kSettings));
+  constexpr std::size_t kX0 = 1, kY0 = 2;
+  std::optional<std::string> texts[std::size(values)];
+  for (std::size_t i = 0; i < std::size(values); ++i) texts[i] = EntryTextFor(values[i]);
+  // A picked start point seldom has a text: the link picks it again, after the scales are set.
+  std::optional<PickPixel> pick;
+  if (!texts[kX0] || !texts[kY0]) pick = PixelPicking(s.X0, s.Y0, s.Sx, s.Sy);
+  std::string query, missing;
+  const auto add = [](std::string& out, const std::string& item, const char* separator) {
+    if (!out.empty()) out += separator;
+    out += item;
+  };
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    const std::string name = kSettings[i].name;
+    if (pick && (i == kX0 || i == kY0)) {
+      if (i == kX0) add(query, "pick=" + std::to_string(pick->column) + "," + std::to_string(pick->row), "&");
+    } else if (texts[i]) {
+      add(query, name + "=" + *texts[i], "&");
+    } else {
+      add(missing, name, " ");
+    }
+  }
+  if (!views.empty()) add(query, "views=" + views, "&");
+  return query + "\t" + missing;
 }
 
 }  // namespace settings

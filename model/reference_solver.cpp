@@ -5,6 +5,8 @@
 #include <boost/numeric/odeint.hpp>
 #include <cmath>
 
+#include "model/scheme.h"
+
 namespace instruments {
 
 namespace {
@@ -25,7 +27,7 @@ struct System {
   void operator()(const Vector& u, Vector& du, double) const {
     const double x = u[0], y = u[1];
     du[0] = y;
-    du[1] = K * y * (1 - x * x) - x;
+    du[1] = scheme::RhsY<double>{K}(x, y);
     if (u.size() > 2) du[2] = y * y * (1 - x * x);
   }
 };
@@ -62,7 +64,7 @@ Return LandOnSection(double K, const Vector& from, double t) {
   Triple u{from[0], t, from.size() > 2 ? from[2] : 0};
   const double y0 = from[1];
   auto f = [K](const Triple& v, Triple& dv, double y) {
-    const double dy = K * y * (1 - v[0] * v[0]) - v[0];
+    const double dy = scheme::RhsY<double>{K}(v[0], y);
     dv[0] = y / dy;
     dv[1] = 1 / dy;
     dv[2] = y * y * (1 - v[0] * v[0]) / dy;

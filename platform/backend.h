@@ -1,6 +1,7 @@
 // The few hooks a backend implements, and what the shared layer offers back to backends and
 // runners. Exactly one backend is linked into each executable: the window (backends/sdl) for
-// vdp, the script (backends/script) for vdp-script and the tests.
+// vdp, the page (backends/web) for vdp in the browser, the script (backends/script) for
+// vdp-script, vdp-script.js on Node and the tests.
 #pragma once
 
 #include <cstddef>

@@ -22,6 +22,17 @@ int fillPattern = 1;
 int currentX = 0;
 int currentY = 0;
 
+// The drawing state of a graphics start: a blank screen, black background, white drawing and
+// solid white fill, the current point at the origin.
+void DefaultDrawingState() {
+  std::memset(pixels, 0, sizeof pixels);
+  background = 0;
+  drawColor = 15;
+  fillColor = 15;
+  fillPattern = 1;
+  currentX = currentY = 0;
+}
+
 // The driver file the start-up looks for; no font file is ever looked for.
 constexpr const char* kDriverFile = "EGAVGA.BGI";
 constexpr const char* kFontFile = "";
@@ -66,15 +77,10 @@ namespace platform {
 bool screenChanged = false;
 
 void ResetGraphics() {
-  std::memset(pixels, 0, sizeof pixels);
   graphicsOn = false;
   everStarted = false;
   graphResult = grOk;
-  background = 0;
-  drawColor = 15;
-  fillColor = 15;
-  fillPattern = 1;
-  currentX = currentY = 0;
+  DefaultDrawingState();
   screenChanged = true;
 }
 }  // namespace platform
@@ -92,12 +98,7 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view) {
   graphicsOn = true;
   everStarted = true;
   graphResult = grOk;
-  background = 0;
-  drawColor = 15;
-  fillColor = 15;
-  fillPattern = 1;
-  currentX = currentY = 0;
-  std::memset(pixels, 0, sizeof pixels);
+  DefaultDrawingState();
   platform::screenChanged = true;
   platform::LogEvent("graphics-on");
 }
@@ -182,15 +183,9 @@ void LineTo(int x, int y) {
 void Line(int x1, int y1, int x2, int y2) { DrawLine(x1, y1, x2, y2); }
 
 void OutTextXY(int x, int y, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char* glyph = kFont8x8[static_cast<unsigned char>(text[i])];
-    const long long left = x + 8LL * static_cast<long long>(i);
-    for (int row = 0; row < 8; ++row) {
-      for (int col = 0; col < 8; ++col) {
-        if (glyph[row] & (0x80 >> col)) Plot(left + col, static_cast<long long>(y) + row, drawColor);
-      }
-    }
-  }
+  ForEachGlyphPixel(text, [&](long long dx, int dy, bool lit) {
+    if (lit) Plot(x + dx, static_cast<long long>(y) + dy, drawColor);
+  });
   platform::screenChanged = true;
   if (platform::Logging())
     platform::LogEvent("text " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(drawColor) + " " +

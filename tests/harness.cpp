@@ -83,8 +83,8 @@ RunResult RunVdp(const std::string& text, const RunOptions& options) {
   return result;
 }
 
-Picture ReadPng(const std::string& path) {
-  Picture picture;
+RgbImage ReadPng(const std::string& path) {
+  RgbImage picture;
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&png, path.c_str())) return picture;

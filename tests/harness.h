@@ -45,12 +45,12 @@ struct CommandResult {
 CommandResult RunCommand(const std::string& command);
 
 // A PNG file's pixels as 0xRRGGBB, row by row; empty (width 0) when it cannot be read.
-struct Picture {
+struct RgbImage {
   int width = 0, height = 0;
   std::vector<std::uint32_t> rgb;
   std::uint32_t At(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
 };
-Picture ReadPng(const std::string& path);
+RgbImage ReadPng(const std::string& path);
 
 // A Real's bits as text, sign-and-exponent:significand, for messages of exact comparisons.
 std::string Hex(Real value);

@@ -19,7 +19,7 @@ TEST(Icon, EverySizeKeepsTheOrbitAndTheAxesWhole) {
   const std::string screenPath = (dir / "vdp-test-icon-screen.png").string();
   const CommandResult drawn = RunCommand(std::string(VDP_SCRIPT_EXE) + " --png " + screenPath + " " + VDP_ICON_SCRIPT);
   ASSERT_EQ(drawn.status, 0) << drawn.err;
-  const Picture screen = ReadPng(screenPath);
+  const RgbImage screen = ReadPng(screenPath);
   ASSERT_EQ(screen.width, 640);
   const int left = 320 - 128, top = 240 - 128;
   for (const int size : {48, 128, 256}) {
@@ -28,7 +28,7 @@ TEST(Icon, EverySizeKeepsTheOrbitAndTheAxesWhole) {
     const CommandResult made =
         RunCommand(std::string(VDP_ICON_EXE) + " " + screenPath + " 256 " + std::to_string(size) + " " + iconPath);
     ASSERT_EQ(made.status, 0) << made.err;
-    const Picture icon = ReadPng(iconPath);
+    const RgbImage icon = ReadPng(iconPath);
     ASSERT_EQ(icon.width, size);
     ASSERT_EQ(icon.height, size);
     int lit = 0, missed = 0;

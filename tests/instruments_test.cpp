@@ -241,18 +241,18 @@ int ThreadsOfThisProcess() {
 
 TEST(ReferenceCycle, OneWorkerAndTheLatestKWins) {
   if (ThreadsOfThisProcess() < 0) GTEST_SKIP() << "no /proc/self/status";
-  instruments::PeekReferenceCycle(7.125L);  // the worker is running from here on
+  instruments::RequestReferenceCycle(7.125L);  // the worker is running from here on
   const int threads = ThreadsOfThisProcess();
   // A K typed over and over: each request replaces the one before that was not started.
   Real K = 0;
   for (int i = 0; i < 300; ++i) {
     K = 20 + i / 16.0L;
-    instruments::PeekReferenceCycle(K);
+    instruments::RequestReferenceCycle(K);
   }
   EXPECT_EQ(ThreadsOfThisProcess(), threads);
   // The last one comes soon (two computations at most ahead of it, not 300).
   std::optional<instruments::ReferenceCycle> last;
-  for (int i = 0; i < 600 && !(last = instruments::PeekReferenceCycle(K)); ++i) {
+  for (int i = 0; i < 600 && !(last = instruments::RequestReferenceCycle(K)); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(last.has_value());
@@ -282,7 +282,7 @@ TEST(ReferenceCycleDeathTest, WithoutThreadsUnavailableOrOnTheCallersThread) {
         const rlim_t before = limit.rlim_cur;
         limit.rlim_cur = static_cast<rlim_t>(size + (1 << 20));
         setrlimit(RLIMIT_AS, &limit);
-        const auto peeked = instruments::PeekReferenceCycle(2.5L);
+        const auto peeked = instruments::RequestReferenceCycle(2.5L);
         const bool unavailable = peeked && !peeked->exists && peeked->absent.find("unavailable") == 0;
         // With the room back the value still comes, on this thread.
         limit.rlim_cur = before;
@@ -295,14 +295,14 @@ TEST(ReferenceCycleDeathTest, WithoutThreadsUnavailableOrOnTheCallersThread) {
 
 TEST(ReferenceCycle, ComputedInTheBackgroundThenCached) {
   const Real K = 3.25L;
-  auto peek = instruments::PeekReferenceCycle(K);
+  auto peek = instruments::RequestReferenceCycle(K);
   const auto waited = instruments::ReferenceCycleFor(K);
   EXPECT_TRUE(waited.exists);
-  peek = instruments::PeekReferenceCycle(K);
+  peek = instruments::RequestReferenceCycle(K);
   ASSERT_TRUE(peek.has_value());
   EXPECT_EQ(peek->period, waited.period);
   // Without a cycle the answer is there at once.
-  EXPECT_TRUE(instruments::PeekReferenceCycle(-2).has_value());
+  EXPECT_TRUE(instruments::RequestReferenceCycle(-2).has_value());
 }
 
 std::vector<std::vector<std::string>> ReadCsv(const std::filesystem::path& path) {

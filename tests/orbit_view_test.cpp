@@ -109,7 +109,7 @@ TEST(OrbitView, DrawsTheTrueOrbitOverThePlotAndLeavesTheScreenAlone) {
   EXPECT_EQ(RunCommand("cmp " + bare.string() + " " + screen.string()).status, 0);
   // The curve over the plot, the plotted orbit's pixels beside it where the two differ, and
   // the screen's own pixels elsewhere.
-  const Picture shown = ReadPng(bare.string()), all = ReadPng(composed.string());
+  const RgbImage shown = ReadPng(bare.string()), all = ReadPng(composed.string());
   int curve = 0;
   for (int i = 0; i < 640 * 480; ++i) {
     if (all.rgb[i] == views::ColorRgb(views::kOrbitLine)) {

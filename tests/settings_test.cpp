@@ -9,7 +9,7 @@
 #include <string>
 
 #include "harness.h"
-#include "model/entry_text.h"
+#include "interaction/entry_text.h"
 #include "model/state.h"
 
 namespace {

@@ -78,8 +78,8 @@ TEST(StripHost, TakesItsOwnPressesWithTheirReleasesAndLeavesTheProgramItsHeldBut
 }
 
 TEST(StripHost, ReportsTheRowsThatChangedSinceTheyWereTaken) {
-  strip::Picture picture(4, 10);
-  strip::Picture::Rows rows = picture.TakeChanged(false);
+  strip::RowBuffer picture(4, 10);
+  strip::RowBuffer::Rows rows = picture.TakeChanged(false);
   EXPECT_EQ(rows.first, 0) << "nothing shown yet: every row";
   EXPECT_EQ(rows.last, 9);
   EXPECT_TRUE(picture.TakeChanged(false).Empty());
@@ -242,7 +242,7 @@ TEST(StripHost, ViewTogglesShowAndHideTheViews) {
   }
   EXPECT_TRUE(host.LayersShown());
   EXPECT_TRUE(host.PanelShown());
-  EXPECT_FALSE(host.DrawPanel(false).Empty());
+  EXPECT_FALSE(host.DrawTimePanel(false).Empty());
   EXPECT_TRUE(host.UpdateLayers());
   EXPECT_FALSE(host.UpdateLayers()) << "nothing changed, nothing redrawn";
   // The toggle's pixels follow it.

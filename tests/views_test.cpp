@@ -25,7 +25,7 @@
 #include "instruments/strip.h"
 #include "model/state.h"
 #include "platform/platform.h"
-#include "views/picture.h"
+#include "views/layers.h"
 #include "views/plane.h"
 #include "views/time_series.h"
 
@@ -221,7 +221,7 @@ TEST(Views, TimeSeriesKeepsTheNewestPointsAndTheHostsCyclesAsMarks) {
       s.Y = Real(i % 2 ? -1e-3 : 1e-3);
       observers::Step();
     }
-    ASSERT_FALSE(host.DrawPanel(true).Empty());
+    ASSERT_FALSE(host.DrawTimePanel(true).Empty());
     const std::vector<int> columns = MarkColumns(host.Panel().Row(0));
     host.Close();
     ASSERT_EQ(columns.size(), static_cast<std::size_t>(views::kTimeCycles));
@@ -272,12 +272,13 @@ TEST(Views, PlaneDrawsTheCycleOrSaysWhyThereIsNone) {
   ProgramState s{};
   s.Sx = Real(120);
   s.Sy = Real(45);
-  views::Plane plane;
+  views::Layers plane;
   for (const double K : {2.0, -1.0, 101.0}) {
     SCOPED_TRACE(K);
     s.K = Real(K);
-    EXPECT_TRUE(plane.Update(views::kCycle, s.K, s.Sx, s.Sy, true));
-    EXPECT_FALSE(plane.Update(views::kCycle, s.K, s.Sx, s.Sy, true)) << "nothing changed, nothing redrawn";
+    const auto reference = instruments::ReferenceCycleFor(s.K);
+    EXPECT_TRUE(plane.Update(views::kCycle, s.K, s.Sx, s.Sy, reference));
+    EXPECT_FALSE(plane.Update(views::kCycle, s.K, s.Sx, s.Sy, reference)) << "nothing changed, nothing redrawn";
     EXPECT_EQ(plane.Under(), nullptr);
     const std::uint8_t* over = plane.Over();
     ASSERT_NE(over, nullptr);
@@ -366,7 +367,7 @@ TEST(Views, ComposedCycleMatchesTheReferenceAndTheSettledOrbit) {
         RunCommand(ScriptFor(c.K, c.steps, c.Sy) + " | " VDP_SCRIPT_EXE " --views cycle --views-png " + picturePath +
                    " --trace " + tracePath);
     ASSERT_EQ(run.status, 0) << run.err;
-    const Picture picture = ReadPng(picturePath);
+    const RgbImage picture = ReadPng(picturePath);
     ASSERT_EQ(picture.width, 640);
     ASSERT_GE(picture.height, 480);
 
@@ -430,7 +431,7 @@ TEST(Views, ScreenPngIsTheSameWithEveryViewOnAndOff) {
   EXPECT_EQ(Slurp(bare), Slurp(screen));
   EXPECT_EQ(Slurp(composed), Slurp(again));
 
-  const Picture shown = ReadPng(bare), all = ReadPng(composed), none = ReadPng(plain);
+  const RgbImage shown = ReadPng(bare), all = ReadPng(composed), none = ReadPng(plain);
   EXPECT_EQ(all.height, 480 + strip::kHeight + views::kTimeHeight);
   ASSERT_EQ(none.height, 480 + strip::kHeight);
   EXPECT_TRUE(std::equal(shown.rgb.begin(), shown.rgb.end(), none.rgb.begin()))

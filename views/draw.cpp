@@ -38,15 +38,9 @@ void Canvas::Line(long long x1, long long y1, long long x2, long long y2, std::u
 }
 
 void Canvas::Text(int x, int y, std::string_view text, std::uint8_t color) const {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char* glyph = kFont8x8[static_cast<unsigned char>(text[i])];
-    const int left = x + 8 * static_cast<int>(i);
-    for (int row = 0; row < 8; ++row) {
-      for (int col = 0; col < 8; ++col) {
-        if (glyph[row] & (0x80 >> col)) Put(left + col, y + row, color);
-      }
-    }
-  }
+  ForEachGlyphPixel(text, [&](long long dx, int dy, bool lit) {
+    if (lit) Put(x + dx, y + dy, color);
+  });
 }
 
 }  // namespace views

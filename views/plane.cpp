@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/screen_map.h"
+#include "model/scheme.h"
 #include "views/draw.h"
 #include "views/views.h"
 
@@ -37,8 +38,8 @@ void DrawField(std::uint8_t* plane, Real K, const Mapping& map) {
   for (int row = firstRow; row < kPlaneHeight; row += kFieldSpacing) {
     for (int column = firstColumn; column < kPlaneWidth; column += kFieldSpacing) {
       const double x = (column - kOriginColumn) / sx, y = (kOriginRow - row) / sy;
-      // dx/dt = y, dy/dt = K·y·(1 − x²) − x, then as the screen shows them (rows grow down).
-      const double u = sx * y, v = -sy * (k * y * (1 - x * x) - x);
+      // dx/dt = y and dy/dt, then as the screen shows them (rows grow down).
+      const double u = sx * y, v = -sy * scheme::RhsY<double>{k}(x, y);
       const double length = std::hypot(u, v);
       if (!(length > 0) || !std::isfinite(length)) continue;
       const double ux = kFieldHalf * u / length, uy = kFieldHalf * v / length;

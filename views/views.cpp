@@ -45,8 +45,9 @@ bool ParseList(std::string_view text, Set& shown, std::string& message) {
       if (n.name == item) found = &n;
     }
     if (!found) {
-      message = item.empty() ? "an empty name in the list of views '" + utf8::Printable(text) + "'"
-                             : "unknown view '" + utf8::Printable(item) + "' (cycle, nullclines, field, time, orbit or all)";
+      message = item.empty()
+                    ? "an empty name in the list of views '" + utf8::Printable(text) + "'"
+                    : "unknown view '" + utf8::Printable(item) + "' (cycle, nullclines, field, time, orbit or all)";
       return false;
     }
     set |= found->layers;

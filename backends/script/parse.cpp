@@ -8,7 +8,7 @@
 #include <map>
 
 #include "backends/script/script.h"
-#include "interaction/settings.h"
+#include "host/host.h"
 #include "platform/cp866.h"
 #include "platform/keycodes.h"
 #include "platform/utf8.h"

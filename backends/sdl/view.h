@@ -1,16 +1,14 @@
-// The picture in the window: the 640x480 screen (composed with the views' layers while any is
-// shown) with the instrument strip below it and the time panel below that while it is shown,
-// scaled together and letterboxed, and the mapping of window coordinates back to screen and
-// strip pixels. The scale is the largest whole factor that fits (nearest pixels, sharp) when it
-// fills most of the window; otherwise, and always in full screen, the picture fills the
-// window, smoothly scaled so that every one-pixel line stays visible.
+// The host's frame in the window: the 640x480 screen (composed with the views' layers while any
+// is shown) with the instrument strip below it and the time panel below that while it is shown,
+// scaled by the host's rule (host/frame.h) and letterboxed, and the mapping of window
+// coordinates back to screen and strip pixels.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 
-#include "host/strip_host.h"
+#include "host/host.h"
 #include "platform/platform.h"
 
 namespace view {

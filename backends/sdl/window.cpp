@@ -19,23 +19,20 @@
 #include "backends/sdl/screenshot.h"
 #include "backends/sdl/view.h"
 #include "backends/sdl/x11_loss.h"
-#include "host/strip_host.h"
+#include "host/host.h"
 #include "platform/backend.h"
 #include "platform/mouse_queue.h"
 #include "platform/pacing.h"
 #include "platform/platform.h"
-#include "views/time_series.h"
-#include "views/views.h"
 
 namespace {
 
 constexpr const char* kTitle = "vdp \xE2\x80\x94 Van der Pol phase plane";
 constexpr const char* kLatin1Title = "vdp - Van der Pol phase plane";  // no dash in Latin-1
 
-// Pacing. The clock is read once every kPollsPerClockCheck polls; it is the coarse monotonic
-// clock (a few nanoseconds to read, a tick of 1 to 4 ms), so the pump and repaint intervals are
-// met to within a tick.
-constexpr int kPollsPerClockCheck = 64;
+// Pacing. The clock is read once every host::Poller::kPollsPerService polls; it is the coarse
+// monotonic clock (a few nanoseconds to read, a tick of 1 to 4 ms), so the pump and repaint
+// intervals are met to within a tick.
 constexpr std::int64_t kPumpInterval = 4'000'000;      // ns between event pumps while polling
 constexpr std::int64_t kPresentInterval = 12'000'000;  // ns between repaints while pixels change
 constexpr int kIdleWaitMs = 4;                         // longest block in a poll while the mouse is awaited
@@ -50,9 +47,8 @@ std::int64_t CoarseNow() {
 
 double Milliseconds() { return static_cast<double>(SDL_GetTicks64()); }
 
-// The polls: the countdown to the next Service, and the count for the benchmark's limit. They
-// outlive an opening of the window.
-int countdown = kPollsPerClockCheck;
+// The polls: the count for the benchmark's limit. It outlives an opening of the window, as does
+// the poller's count to the next Service.
 std::uint64_t polls = 0;
 std::uint64_t pollLimit = 0;
 std::chrono::steady_clock::time_point openedAt;
@@ -196,10 +192,9 @@ void Turn(int ms, bool eager) {
   if (console::TakeBreak()) platform::NoteBreak();
 }
 
-// The slow part of a poll, once every kPollsPerClockCheck polls.
+// The slow part of a poll, once every host::Poller::kPollsPerService polls.
 void Service() {
-  countdown = kPollsPerClockCheck;
-  polls += kPollsPerClockCheck;
+  polls += host::Poller::kPollsPerService;
   if (pollLimit != 0 && polls >= pollLimit) throw sdlwindow::PollLimitReached{};
   if (console::TakeBreak()) platform::NoteBreak();
   if (!session.window) return;
@@ -212,19 +207,13 @@ void Service() {
   if (CoarseNow() - session.lastPump >= kPumpInterval) Turn(0, false);
 }
 
-// Keeps the plot's rate (--speed, the strip's controls): waits here, once per step, and goes
-// on at once when input for the program arrives.
-void Pace() {
-  const std::int64_t wait = pacing::Step(CoarseNow());
-  if (!session.window) return;
-  pacing::Wait(
-      wait,
-      [](int ms) {
-        Turn(ms, false);
-        return CoarseNow();
-      },
-      [] { return session.mouse.Pending(); });
-}
+// The poll and the plot's pace, kept by the coarse clock; a wait turns the window's events.
+host::Poller poller({CoarseNow, CoarseNow, Service,
+                     [](int ms) {
+                       Turn(ms, false);
+                       return CoarseNow();
+                     },
+                     [] { return session.mouse.Pending(); }, [] { return session.window != nullptr; }});
 
 // The drivers that SDL falls back to when it finds no display: they show nothing, so unless
 // asked for by name they count as no display.
@@ -279,7 +268,7 @@ namespace sdlwindow {
 void EndAfterPolls(std::uint64_t limit) {
   pollLimit = limit;
   polls = 0;
-  countdown = kPollsPerClockCheck;
+  poller.Restart();
 }
 
 std::chrono::steady_clock::time_point OpenedAt() { return openedAt; }
@@ -360,8 +349,7 @@ void CloseGraphics() {
 }
 
 MouseState PollMouse() {
-  if (pacing::active) Pace();
-  if (--countdown == 0) Service();
+  poller.PollMouse();
   return session.mouse.Poll();
 }
 
@@ -389,7 +377,7 @@ void WaitForKey() {
 
 void PollKeys() {
   session.keysPolled = true;
-  if (--countdown == 0) Service();
+  poller.PollKeys();
 }
 
 // The desktop's full screen, at the screen's own resolution; the picture is laid out afresh

@@ -4,12 +4,12 @@
 // side is jobs.js (Module.vdpJobs); answers wait there until the program takes them, between
 // its steps. Where the browser gives no worker, the runner says why, and the program computes
 // on the page's thread.
-#include "model/jobs.h"
-
 #include <emscripten.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "host/host.h"
 
 namespace {
 

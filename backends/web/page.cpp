@@ -5,13 +5,10 @@
 #include <emscripten.h>
 
 #include <charconv>
-#include <iterator>
 #include <string>
 #include <string_view>
 
-#include "interaction/mouse_pick.h"
-#include "interaction/settings.h"
-#include "model/entry_text.h"
+#include "host/host.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
@@ -21,7 +18,9 @@ namespace {
 // The menu keys of the link's settings, typed once the screen is on.
 std::string startKeys;
 // The pixel of the link's pick.
-PickPixel startPick{};
+struct {
+  std::uint16_t column, row;
+} startPick{};
 // The last text handed to the page; it stays valid until the next call.
 std::string reply;
 
@@ -55,34 +54,6 @@ void ReplayPick(MouseQueue& mouse) {
   for (const std::uint16_t buttons : {1, 0, 1, 0}) mouse.Push({buttons, startPick.column, startPick.row});
 }
 
-std::string Link(const ProgramState& s, views::Set shown) {
-  const Real values[] = {s.K, s.X0, s.Y0, s.Sx, s.Sy, s.EpsilonX, s.EpsilonY};
-  static_assert(std::size(values) == std::size(settings::kSettings));
-  constexpr std::size_t kX0 = 1, kY0 = 2;
-  std::optional<std::string> texts[std::size(values)];
-  for (std::size_t i = 0; i < std::size(values); ++i) texts[i] = EntryTextFor(values[i]);
-  // A picked start point seldom has a text: the link picks it again, after the scales are set.
-  std::optional<PickPixel> pick;
-  if (!texts[kX0] || !texts[kY0]) pick = PixelPicking(s.X0, s.Y0, s.Sx, s.Sy);
-  std::string query, missing;
-  const auto add = [](std::string& out, const std::string& item, const char* separator) {
-    if (!out.empty()) out += separator;
-    out += item;
-  };
-  for (std::size_t i = 0; i < std::size(values); ++i) {
-    const std::string name = settings::kSettings[i].name;
-    if (pick && (i == kX0 || i == kY0)) {
-      if (i == kX0) add(query, "pick=" + std::to_string(pick->column) + "," + std::to_string(pick->row), "&");
-    } else if (texts[i]) {
-      add(query, name + "=" + *texts[i], "&");
-    } else {
-      add(missing, name, " ");
-    }
-  }
-  if (shown != 0) add(query, "views=" + views::ListOf(shown), "&");
-  return query + "\t" + missing;
-}
-
 }  // namespace page
 
 // An on-screen key: the same PC key code a physical key queues.
@@ -110,31 +81,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_setting(const char* name, int na
 // The views shown from the start: those of the list that are views; the others are refused by
 // name.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_views(const char* list, int size) {
-  const std::string_view text(list, static_cast<std::size_t>(size));
-  views::Set shown = 0;
-  std::string refused;
-  for (std::size_t start = 0;;) {
-    const std::size_t comma = text.find(',', start);
-    const std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
-    views::Set one = 0;
-    std::string why;
-    if (item.empty()) {
-      why = "an empty name";
-    } else if (!views::ParseList(item, one, why)) {
-      why = utf8::Printable(why);
-    }
-    if (why.empty()) {
-      shown |= one;
-    } else {
-      refused += (refused.empty() ? "" : "; ") + why;
-    }
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  views::Requested() = shown;
-  reply = refused.empty() ? ""
-                          : "views=" + utf8::Printable(text) + ": " + refused + "; shown " +
-                                (shown ? views::ListOf(shown) : std::string("none"));
+  reply = host::RequestViews(std::string_view(list, static_cast<std::size_t>(size)));
   return reply.c_str();
 }
 
@@ -142,7 +89,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_views(const char* list, int size
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_pick(const char* text, int size) {
   const std::string_view value(text, static_cast<std::size_t>(size));
   const std::size_t comma = value.find(',');
-  PickPixel pixel{};
+  decltype(startPick) pixel{};
   if (comma != std::string_view::npos && Count(value.substr(0, comma), ScreenWidth - 1, pixel.column) &&
       Count(value.substr(comma + 1), ScreenHeight - 1, pixel.row)) {
     startPick = pixel;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/jobs.h"
+#include "host/host.h"
 
 namespace {
 

@@ -20,19 +20,16 @@
 
 #include "backends/web/keymap.h"
 #include "backends/web/page.h"
-#include "host/strip_host.h"
+#include "host/host.h"
 #include "platform/backend.h"
 #include "platform/mouse_queue.h"
 #include "platform/pacing.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
-#include "views/plane.h"
-#include "views/time_series.h"
 
 namespace {
 
-// Pacing, as in the window: the clock is read once every kPollsPerClockCheck polls.
-constexpr int kPollsPerClockCheck = 64;
+// Pacing, as in the window: the clock is read once every host::Poller::kPollsPerService polls.
 constexpr double kYieldInterval = 8;     // ms of running between yields to the browser
 constexpr double kPresentInterval = 16;  // ms between repaints while pixels change
 
@@ -42,17 +39,16 @@ using backend::MouseState;
 struct Session {
   bool shown = false;    // graphics are on
   bool stripOn = false;  // the page shows the strip
-  int countdown = kPollsPerClockCheck;
   double lastYield = 0;
   double lastPresent = 0;
-  palette::Table shownColors{};
   bool repaintAll = true;
+  frame::Frame picture;     // the host's frame: the screen with its layers, the strip, the panel
   bool panelShown = false;  // the page shows the time panel
   bool picking = false;     // the program shows its cursor: it waits for a pick's click
   // Button changes not yet reported are kept, so a click within one yield is still seen.
   MouseQueue mouse;
   strip::Host strip;
-  // The clock for pacing (ns): read every kPollsPerClockCheck polls and after every wait, not at
+  // The clock for pacing (ns): read every kPollsPerService polls and after every wait, not at
   // every step (a call out to the page).
   std::int64_t clockNs = 0;
 };
@@ -104,35 +100,35 @@ EM_JS(int, StripPixel, (double x, double y, std::int16_t* column, std::int16_t* 
 
 std::int64_t Nanoseconds(double ms) { return static_cast<std::int64_t>(ms * 1e6); }
 
-// The page's RGBA words of a palette: its bytes in memory order, opaque.
-template <std::size_t N>
-void RgbaWords(const std::array<palette::Rgb, N>& colors, std::uint32_t (&words)[N]) {
-  for (std::size_t i = 0; i < N; ++i)
+// Frame rows first.. of the host's frame as the page takes them (RGBA, its bytes in memory
+// order, opaque), count rows into out.
+void ToRgba(int first, int count, std::uint8_t* out) {
+  const frame::ColorTable& colors = session.picture.Colors();
+  std::uint32_t words[frame::kColorCount];
+  for (int i = 0; i < frame::kColorCount; ++i)
     words[i] = 0xFF000000u | static_cast<std::uint32_t>(colors[i].blue) << 16 |
                static_cast<std::uint32_t>(colors[i].green) << 8 | colors[i].red;
+  std::uint8_t row[frame::kWidth];
+  auto* words_out = reinterpret_cast<std::uint32_t*>(out);
+  for (int r = 0; r < count; ++r) {
+    session.picture.Row(first + r, row);
+    for (int i = 0; i < frame::kWidth; ++i) words_out[r * frame::kWidth + i] = words[row[i]];
+  }
 }
 
 // Draws the strip and the time panel afresh and puts on the page what changed; the panel
 // comes and goes with its toggle.
 void PresentStrip() {
   if (!session.strip.Draw(false).Empty()) {
-    std::uint32_t words[16];
-    RgbaWords(palette::Standard(), words);
-    const std::uint8_t* pixels = session.strip.Strip().Row(0);
-    auto* out = reinterpret_cast<std::uint32_t*>(stripRgba);
-    for (int i = 0; i < strip::kWidth * strip::kHeight; ++i) out[i] = words[pixels[i] & 15];
+    ToRgba(frame::kStripTop, strip::kHeight, stripRgba);
     PutStrip(stripRgba, strip::kWidth, strip::kHeight);
   }
   if (session.strip.PanelShown() != session.panelShown) {
     session.panelShown = session.strip.PanelShown();
     if (!session.panelShown) HidePanel();
   }
-  if (session.panelShown && !session.strip.DrawPanel(false).Empty()) {
-    std::uint32_t words[views::kColorCount];
-    RgbaWords(views::Colors(), words);
-    const std::uint8_t* pixels = session.strip.Panel().Row(0);
-    auto* out = reinterpret_cast<std::uint32_t*>(panelRgba);
-    for (int i = 0; i < views::kTimeWidth * views::kTimeHeight; ++i) out[i] = words[pixels[i] % views::kColorCount];
+  if (session.panelShown && !session.strip.DrawTimePanel(false).Empty()) {
+    ToRgba(frame::kPanelTop, views::kTimeHeight, panelRgba);
     PutPanel(panelRgba, views::kTimeWidth, views::kTimeHeight);
   }
 }
@@ -153,30 +149,16 @@ void KeepStrip() {
 void Present() {
   session.lastPresent = emscripten_get_now();
   platform::screenChanged = false;
-  session.shownColors = palette::Shown();
-  std::uint32_t words[16];
-  RgbaWords(session.shownColors, words);
-  const Screen screen = CurrentScreen();
-  auto* out = reinterpret_cast<std::uint32_t*>(rgba);
   NoteLayers();
-  if (session.stripOn && session.strip.LayersShown()) {
-    // The screen composed with the layers, as every backend composes it.
-    std::uint32_t composed[views::kComposedColors];
-    RgbaWords(views::ComposedColors(session.shownColors), composed);
-    const std::uint8_t* under = session.strip.Layers().Under();
-    const std::uint8_t* over = session.strip.Layers().Over();
-    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)
-      out[i] = composed[views::ComposedSource(screen.pixels[i], under ? under[i] : 0, over ? over[i] : 0)];
-  } else {
-    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) out[i] = words[screen.pixels[i] & 15];
-  }
+  session.picture.UpdateScreen(session.stripOn ? &session.strip : nullptr, true);
+  ToRgba(0, ScreenHeight, rgba);
   session.repaintAll = false;
   PutImage(rgba, ScreenWidth, ScreenHeight);
   if (session.stripOn) PresentStrip();
 }
 
 void PresentIfChanged() {
-  if (session.repaintAll || platform::screenChanged || palette::Shown() != session.shownColors) Present();
+  if (session.repaintAll || platform::screenChanged || palette::Shown() != session.picture.ShownColors()) Present();
 }
 
 std::uint16_t ButtonBit(unsigned short button) {
@@ -260,7 +242,8 @@ void Keep(double now) {
 }
 
 void Service() {
-  session.countdown = kPollsPerClockCheck;
+  // The pick reads no key: the page's Ctrl+Break ends it here, as a key read would.
+  if (session.picking) platform::EndOnBreak();
   if (!session.shown) return;
   const double now = emscripten_get_now();
   session.clockNs = Nanoseconds(now);
@@ -269,23 +252,19 @@ void Service() {
   GiveWay();
 }
 
-// Keeps the plot's rate (the strip's controls): waits here, once per step, and goes on at once
-// when input for the program arrives.
-void Pace() {
-  if (pacing::Step(session.clockNs) <= 0 || !session.shown) return;
-  session.clockNs = Nanoseconds(emscripten_get_now());
-  pacing::Wait(
-      pacing::Remaining(session.clockNs),
-      [](int ms) {
-        emscripten_sleep(static_cast<unsigned>(ms));
-        const double now = emscripten_get_now();
-        session.lastYield = now;
-        session.clockNs = Nanoseconds(now);
-        Keep(now);
-        return session.clockNs;
-      },
-      [] { return session.mouse.Pending(); });
-}
+// The poll and the plot's pace (the strip's controls), kept by the clock read at each service;
+// a wait sleeps, giving the browser its turn, and keeps the page.
+host::Poller poller({[] { return session.clockNs; }, [] { return session.clockNs = Nanoseconds(emscripten_get_now()); },
+                     Service,
+                     [](int ms) {
+                       emscripten_sleep(static_cast<unsigned>(ms));
+                       const double now = emscripten_get_now();
+                       session.lastYield = now;
+                       session.clockNs = Nanoseconds(now);
+                       Keep(now);
+                       return session.clockNs;
+                     },
+                     [] { return session.mouse.Pending(); }, [] { return session.shown; }});
 
 // What the browser offers the heap, as the program's free memory.
 std::int32_t HeapLeft() {
@@ -303,7 +282,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double vdp_polls() { return polls; }
 // next call).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vdp_link() {
   static std::string link;
-  link = session.stripOn ? page::Link(session.strip.Started(), session.strip.Views()) : "\t";
+  link = session.stripOn ? host::Link(session.strip) : "\t";
   return link.c_str();
 }
 // The strip's controls as the page's own buttons: "NAME\tLABEL\n" for each, in order.
@@ -319,6 +298,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vdp_control(int index) {
   if (session.stripOn && index >= 0 && index < static_cast<int>(std::size(strip::kNamedControls)))
     session.strip.Use(strip::kNamedControls[index].control);
 }
+// The host's scaling rule for the page: the size of a frame of 640 x rows in a viewport of
+// w x h (filled: full screen), times 2, plus 1 when it is scaled smoothly.
+extern "C" EMSCRIPTEN_KEEPALIVE int vdp_scale(int w, int h, int rows, int filled) {
+  const frame::Scale scale = frame::ScaleFor(w, h, rows, filled != 0);
+  return scale.width * 2 + (scale.smooth ? 1 : 0);
+}
 // The page's Save PNG (both: the screen with the strip) and Save screen buttons.
 extern "C" EMSCRIPTEN_KEEPALIVE void vdp_save(int both) { Save(both != 0); }
 
@@ -331,6 +316,7 @@ int OpenGraphics() {
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &windowSurface, EM_FALSE, OnMouse);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &windowSurface, EM_FALSE, OnMouse);
   session = {};
+  poller.Restart();
   session.shown = true;
   session.lastYield = session.lastPresent = emscripten_get_now();
   session.clockNs = Nanoseconds(session.lastYield);
@@ -353,13 +339,8 @@ void CloseGraphics() {
 }
 
 MouseState PollMouse() {
-  if (pacing::active) Pace();
   ++polls;
-  if (--session.countdown == 0) {
-    Service();
-    // The pick reads no key: the page's Ctrl+Break ends it here, as a key read would.
-    if (session.picking) platform::EndOnBreak();
-  }
+  poller.PollMouse();
   if (page::pickWaiting) page::ReplayPick(session.mouse);
   return session.mouse.Poll();
 }
@@ -382,9 +363,7 @@ void WaitForKey() {
   session.clockNs = Nanoseconds(session.lastYield);
 }
 
-void PollKeys() {
-  if (--session.countdown == 0) Service();
-}
+void PollKeys() { poller.PollKeys(); }
 
 void Tone(unsigned hertz) { StartTone(hertz); }
 

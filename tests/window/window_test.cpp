@@ -230,6 +230,18 @@ bool AxesShown(const Image& shot) {
   return ScreenOf(shot, screen) && screen.At(0, 240) == 0x555555;
 }
 
+// The menu is open: the background is green.
+bool MenuShown(const Image& shot) { return shot.At(0, 0) == kGreen; }
+
+// The program waits for the click on a new start point: the strip says so in yellow, below the
+// screen.
+bool Picking(const Image& shot) {
+  for (int y = shot.height * 480 / kPictureHeight; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      if (shot.At(x, y) == 0xFFFF55) return true;
+  return false;
+}
+
 // The top 640x480 of a picture of the window: the screen without the strip.
 Image Top(const Image& picture) {
   Image top{640, 480, std::vector<std::uint32_t>(640 * 480)};
@@ -300,6 +312,21 @@ class WindowTest : public ::testing::Test {
   void Keys(const std::string& names) { ASSERT_EQ(Xdotool("key --delay 150 " + names).status, 0) << names; }
 
   std::optional<Image> Capture() { return client_->Capture(window_); }
+
+  // The window's contents as soon as ready says they show what is awaited (captured every
+  // 50 ms, at most 15 s).
+  Image CaptureWhen(const std::function<bool(const Image&)>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    for (;;) {
+      std::optional<Image> shot = Capture();
+      if (shot && ready(*shot)) return *shot;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the window never showed what was awaited";
+        return shot ? *shot : Image{};
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  }
 
   // The window's contents once two captures 300 ms apart show the same screen (at most 15 s;
   // the strip's figures go on changing), checked for scaling and margins and turned back into
@@ -378,7 +405,14 @@ TEST_F(WindowTest, ShowsThePlotSavesItAndScalesToTheWindow) {
     }
   }
   ASSERT_FALSE(saved.empty()) << "Print Screen saved no vdp-YYYYMMDD-HHMMSS-1.png";
-  std::this_thread::sleep_for(200ms);
+  // Written: the strip's help line says where it went, in white.
+  CaptureWhen([](const Image& shot) {
+    const int factor = shot.height / kPictureHeight;
+    for (int y = factor * (480 + 44); y < factor * (480 + 52); ++y)
+      for (int x = 0; x < shot.width; ++x)
+        if (shot.At(x, y) == 0xFFFFFF) return true;
+    return false;
+  });
   for (const std::string& name : taken)
     EXPECT_EQ(fs::file_size(dir_ + "/" + name + ".png"), 0u) << name << " was overwritten";
   // What the window shows: the screen and the strip below it.
@@ -462,7 +496,7 @@ TEST_F(WindowTest, MouseClickSetsTheStartPoint) {
   SettledScreen(AxesShown);
   // Window pixel (1201, 121) lies in the 2x2 block of screen pixel (600, 60).
   ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " 1201 121 click 1").status, 0);
-  std::this_thread::sleep_for(300ms);
+  CaptureWhen(Picking);
   ASSERT_EQ(Xdotool("click 1").status, 0);
   const std::string pick = "run 100000\nmouse 1 600 60\nmouse 0 600 60\nmouse 1 600 60\nmouse 0 600 60\n";
   EXPECT_TRUE(SimilarPlot(SettledScreen(), ScriptPicture(dir_, pick + "run 1000000\n")));
@@ -481,13 +515,16 @@ TEST_F(WindowTest, StripShowsTheInstrumentsAndTakesItsOwnClicks) {
   SettledScreen(AxesShown);
   // Strip pixel (x, y) of a 2x capture; text line n of the strip has its top at row 4 + 10n.
   const auto stripPixel = [](const Image& shot, int x, int y) { return shot.At(2 * x, 2 * (480 + y)); };
-  // Whether line n starts with the text, drawn by the screen's font in that colour on black.
-  const auto shows = [&](const Image& shot, int line, const std::string& text, std::uint32_t color) {
+  // Whether line n shows the text from the column on, drawn by the screen's font in that colour
+  // on the background.
+  const auto shows = [&](const Image& shot, int line, const std::string& text, std::uint32_t color, int column = 0,
+                         std::uint32_t background = 0) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       for (int row = 0; row < 8; ++row) {
         for (int col = 0; col < 8; ++col) {
           const bool on = kFont8x8[static_cast<unsigned char>(text[i])][row] & (0x80 >> col);
-          if (stripPixel(shot, static_cast<int>(i) * 8 + col, 4 + 10 * line + row) != (on ? color : 0u)) return false;
+          const int x = (column + static_cast<int>(i)) * 8 + col;
+          if (stripPixel(shot, x, 4 + 10 * line + row) != (on ? color : background)) return false;
         }
       }
     }
@@ -500,27 +537,28 @@ TEST_F(WindowTest, StripShowsTheInstrumentsAndTakesItsOwnClicks) {
     return pixels;
   };
   // The true cycle comes from a background computation: wait for it.
-  std::optional<Image> shot;
-  for (int tries = 0; tries < 50; ++tries) {
-    shot = Capture();
-    ASSERT_TRUE(shot);
-    if (shows(*shot, 1, "true cycle (K 2): T 7.62987448  A 2.019891385  off by +", 0x55FF55)) break;
-    std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(shows(*shot, 1, "true cycle (K 2): T 7.62987448  A 2.019891385  off by +", 0x55FF55));
-  EXPECT_TRUE(shows(*shot, 4, "any key: menu \xFA K X Y S Z E W in menu", 0x00AAAA));
-  EXPECT_TRUE(shows(*shot, 0, "t ", 0xFFFFFF));
+  const Image shot = CaptureWhen([&](const Image& shot) {
+    return shows(shot, 1, "true cycle (K 2): T 7.62987448  A 2.019891385  off by +", 0x55FF55);
+  });
+  EXPECT_TRUE(shows(shot, 4, "any key: menu \xFA K X Y S Z E W in menu", 0x00AAAA));
+  EXPECT_TRUE(shows(shot, 0, "t ", 0xFFFFFF));
 
-  // Pause (the control at strip columns 416..471 of line 3): t stands still until it runs on.
+  // Pause (the control at strip columns 416..471 of line 3): its label turns to "run", and t
+  // stands still while the strip is drawn on (the point under the pointer, on line 2, follows
+  // the pointer) until it runs on.
   const std::string pause = "mousemove --window " + std::to_string(window_) + " 880 1036 click 1";
+  const auto labelled = [&](const char* label) {
+    return [&, label](const Image& shot) { return shows(shot, 3, label, 0xFFFFFF, 52, 0x0000AA); };
+  };
   ASSERT_EQ(Xdotool(pause).status, 0);
-  std::this_thread::sleep_for(300ms);
-  const auto paused = line(*Capture(), 0);
-  std::this_thread::sleep_for(400ms);
-  EXPECT_EQ(line(*Capture(), 0), paused) << "t went on while paused";
+  const Image pausedShot = CaptureWhen(labelled(" run   "));
+  const auto paused = line(pausedShot, 0), pointerBefore = line(pausedShot, 2);
+  ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " 400 300").status, 0);
+  const Image later = CaptureWhen([&](const Image& shot) { return line(shot, 2) != pointerBefore; });
+  EXPECT_EQ(line(later, 0), paused) << "t went on while paused";
   ASSERT_EQ(Xdotool(pause).status, 0);
-  std::this_thread::sleep_for(400ms);
-  EXPECT_NE(line(*Capture(), 0), paused) << "t did not go on";
+  const Image running = CaptureWhen([&](const Image& shot) { return line(shot, 0) != paused; });
+  EXPECT_TRUE(labelled(" pause ")(running)) << "t went on, but the control did not say so";
 
   // A click on the strip starts no pick: a key then opens the menu at once.
   ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " 100 1000 click 1").status, 0);
@@ -576,7 +614,7 @@ TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
                     std::to_string(y) + " click 1")
                 .status,
             0);
-  std::this_thread::sleep_for(300ms);
+  CaptureWhen(Picking);
   ASSERT_EQ(Xdotool("click 1").status, 0);
   const std::string pick = "run 100000\nmouse 1 605 102\nmouse 0 605 102\nmouse 1 605 102\nmouse 0 605 102\n";
   Keys("s");
@@ -751,22 +789,23 @@ TEST_F(TallDesktopViewsTest, StartsWithTheViewsAskedFor) { StartsWithTheViews(12
 TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
   struct Case {
     const char* name;
-    const char* before;  // xdotool arguments that bring vdp where it waits, or ""
+    const char* before;           // xdotool arguments that bring vdp where it waits, or ""
+    bool (*there)(const Image&);  // the window shows it waits there
     std::function<void()> end;
     int exitCode;
     const char* out;
   };
   const auto close = [this] { ASSERT_TRUE(client_->RequestClose(window_)); };
   const Case cases[] = {
-      {"Esc in the plot", "", [this] { Keys("Escape"); }, 0, ""},
-      {"window closed in the plot", "", close, 0, ""},
-      {"window closed in the menu", "key s", close, 0, ""},
-      {"window closed in the entry field", "key --delay 150 s s 6", close, 0, ""},
-      {"window closed during a pick", "click 1", close, 0, ""},
-      {"window destroyed from outside", "",
+      {"Esc in the plot", "", AxesShown, [this] { Keys("Escape"); }, 0, ""},
+      {"window closed in the plot", "", AxesShown, close, 0, ""},
+      {"window closed in the menu", "key s", MenuShown, close, 0, ""},
+      {"window closed in the entry field", "key --delay 150 s s 6", MenuShown, close, 0, ""},
+      {"window closed during a pick", "click 1", Picking, close, 0, ""},
+      {"window destroyed from outside", "", AxesShown,
        [this] { ASSERT_EQ(Xdotool("windowclose " + std::to_string(window_)).status, 0); }, 0, ""},
-      {"Ctrl+Pause", "", [this] { Keys("ctrl+Pause"); }, 255, "^C\n"},
-      {"Ctrl+C in the terminal", "", [this] { vdp_.Signal(SIGINT); }, 255, "^C\n"},
+      {"Ctrl+Pause", "", AxesShown, [this] { Keys("ctrl+Pause"); }, 255, "^C\n"},
+      {"Ctrl+C in the terminal", "", AxesShown, [this] { vdp_.Signal(SIGINT); }, 255, "^C\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -774,7 +813,7 @@ TEST_F(WindowTest, EndsTheOrderlyWayOrOnCtrlBreak) {
     if (*c.before) {
       ASSERT_EQ(Xdotool(c.before).status, 0);
     }
-    std::this_thread::sleep_for(300ms);
+    CaptureWhen(c.there);
     c.end();
     EXPECT_EQ(ExitCode(), c.exitCode);
     EXPECT_EQ(vdp_.Stdout(), c.out);
@@ -808,7 +847,7 @@ TEST_F(WindowTest, EndsWithAFailureWhenTheDisplayGoesAway) {
     if (*before) {
       ASSERT_EQ(Xdotool(before).status, 0);
     }
-    std::this_thread::sleep_for(300ms);
+    CaptureWhen(*before ? MenuShown : AxesShown);
     client_.reset();  // this test's own connection must not outlive the server either
     server_.Stop();
     const int code = ExitCode();

@@ -1,4 +1,4 @@
-#include "model/entry_text.h"
+#include "interaction/entry_text.h"
 
 #include <cstdint>
 

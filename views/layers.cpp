@@ -1,14 +1,12 @@
-#include "views/picture.h"
+#include "views/layers.h"
 
 #include <algorithm>
 
-#include "instruments/reference_cycle.h"
-
 namespace views {
 
-bool Plane::Update(Set shown, Real K, Real Sx, Real Sy, bool wait) {
-  std::optional<instruments::ReferenceCycle> reference;
-  if (shown & kCycle) reference = wait ? instruments::ReferenceCycleFor(K) : instruments::PeekReferenceCycle(K);
+bool Layers::Update(Set shown, Real K, Real Sx, Real Sy, const std::optional<instruments::ReferenceCycle>& known) {
+  const std::optional<instruments::ReferenceCycle> none;
+  const std::optional<instruments::ReferenceCycle>& reference = (shown & kCycle) ? known : none;
   const Key key{shown, BitsOf(K), BitsOf(Sx), BitsOf(Sy), reference.has_value()};
   if (drawn_ == key) return false;
   drawn_ = key;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/real.h"
+#include "model/reference_solver.h"
 #include "views/plane.h"
 #include "views/views.h"
 
@@ -14,11 +15,11 @@ namespace views {
 
 // The field and nullclines (under the program's pixels) and the true cycle (over them),
 // redrawn only when the layers shown, K, Sx or Sy change, or when the true cycle arrives.
-class Plane {
+class Layers {
  public:
-  // Brings the layers up to date. With wait, the true cycle for K is waited for; without, it
-  // is drawn once its computation is done. True when anything was redrawn.
-  bool Update(Set shown, Real K, Real Sx, Real Sy, bool wait);
+  // Brings the layers up to date; reference: the true cycle for K as far as it is known (the
+  // host's schedule fetches it), drawn once it is. True when anything was redrawn.
+  bool Update(Set shown, Real K, Real Sx, Real Sy, const std::optional<instruments::ReferenceCycle>& reference);
   // The buffers to compose (plane.h), null where no layer of theirs is shown.
   const std::uint8_t* Under() const { return (shown_ & (kField | kNullclines)) ? under_.data() : nullptr; }
   const std::uint8_t* Over() const { return (shown_ & kCycle) ? over_.data() : nullptr; }
