@@ -58,5 +58,10 @@ set(VDP_VIEW_SOURCES
   views/plane.cpp
   views/time_series.cpp
   views/picture.cpp
+  views/numbers.cpp
+  views/fit.cpp
+  views/lienard.cpp
+  views/sweep.cpp
+  views/panels.cpp
   host/recording.cpp
 )

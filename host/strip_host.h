@@ -16,6 +16,7 @@
 #include "instruments/cycles.h"
 #include "instruments/strip.h"
 #include "model/observer.h"
+#include "views/panels.h"
 #include "views/picture.h"
 #include "views/time_series.h"
 
@@ -112,7 +113,9 @@ class Host final : private Observer {
   views::Set Views() const { return views_; }
   void ShowViews(views::Set shown);
   // Whether the screen is shown composed with layers (plane.h's ComposedColor over Layers()).
-  bool LayersShown() const { return (views_ & (views::kCycle | views::kNullclines | views::kField)) != 0; }
+  bool LayersShown() const {
+    return (views_ & (views::kCycle | views::kNullclines | views::kField | views::kNumbers)) != 0;
+  }
   // Brings the layers up to date with the plotted orbit (with wait, the true cycle is waited
   // for); true when they changed: the backend shows the screen afresh.
   bool UpdateLayers(bool wait = false);
@@ -121,7 +124,7 @@ class Host final : private Observer {
   // afresh when the series moved on since (so not while the plot is paused), at most every
   // few tens of milliseconds, or when all is set; its rows that changed since they were last
   // taken.
-  bool PanelShown() const { return series_.has_value(); }
+  bool PanelShown() const { return (views_ & views::kPanels) != 0; }
   Picture::Rows DrawPanel(bool all);
   const Picture& Panel() const { return panel_; }
 
@@ -142,6 +145,9 @@ class Host final : private Observer {
   }
   void Measure(double now);
   void Render();
+  // Fit and zoom: the scales typed through the menu, and the strip's note of it.
+  void Scale(Control control);
+  views::PanelInputs PanelInputs();
 
   instruments::CycleInstruments live_;
   Plot plot_{};

@@ -11,7 +11,7 @@
 namespace strip {
 
 constexpr int kWidth = 640;
-constexpr int kHeight = 66;
+constexpr int kHeight = 76;
 
 // The parameters of the plotted orbit, as the observer was handed them at its start.
 struct Plot {
@@ -35,9 +35,31 @@ struct Pointer {
 struct Status {
   bool picking = false;  // the program waits for the click on a new start point
   std::string note;      // e.g. where a saved picture went; empty: none
+  bool menu = false;     // the program's menu is open: the strip gives its legend in English
 };
 
-enum class Control { None, Pause, Halve, Double, Full, ViewCycle, ViewNullclines, ViewField, ViewTime, FullScreen };
+enum class Control {
+  None,
+  Pause,
+  Halve,
+  Double,
+  Full,
+  ViewCycle,
+  ViewNullclines,
+  ViewField,
+  ViewTime,
+  FullScreen,
+  Fit,
+  ZoomIn,
+  ZoomOut,
+  ViewNumbers,
+  ViewLienard,
+  ViewSweep
+};
+// The plain name of a control, as a page's own buttons call it: "fit", "zoom-in", "zoom-out",
+// "numbers", "lienard", "sweep", ...; and the control of a name (None for an unknown one).
+const char* NameOf(Control control);
+Control ControlNamed(const char* name);
 
 // The view (views::Layer) a control shows and hides; 0 for a control of something else.
 unsigned ViewOf(Control control);
@@ -51,7 +73,7 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
 Control HitTest(int x, int y);
 // Carries out a click on a control: pause or go on, halve or double the speed (from the
 // measured rate, in steps per second, while the plot runs at full speed), back to full speed,
-// or make the window full screen or not. A view's toggle is the host's.
+// or make the window full screen or not. A view's toggle, fit and zoom are the host's.
 void Press(Control control, double measured);
 
 }  // namespace strip

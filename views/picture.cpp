@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "instruments/reference_cycle.h"
+#include "views/numbers.h"
 
 namespace views {
 
 bool Plane::Update(Set shown, Real K, Real Sx, Real Sy, bool wait) {
+  shown &= kCycle | kNullclines | kField | kNumbers;  // the panels are drawn elsewhere
   std::optional<instruments::ReferenceCycle> reference;
   if (shown & kCycle) reference = wait ? instruments::ReferenceCycleFor(K) : instruments::PeekReferenceCycle(K);
   const Key key{shown, BitsOf(K), BitsOf(Sx), BitsOf(Sy), reference.has_value()};
@@ -17,6 +19,7 @@ bool Plane::Update(Set shown, Real K, Real Sx, Real Sy, bool wait) {
   std::fill(under_.begin(), under_.end(), kClear);
   if (shown & kField) DrawField(under_.data(), K, map);
   if (shown & kNullclines) DrawNullclines(under_.data(), K, map);
+  if (shown & kNumbers) DrawNumbers(under_.data(), map);
   std::fill(over_.begin(), over_.end(), kClear);
   if (reference && reference->exists && reference->points) {
     DrawCycle(over_.data(), *reference->points, map);

@@ -12,7 +12,7 @@
 
 namespace views {
 
-// The field and nullclines (under the program's pixels) and the true cycle (over them),
+// The field, the nullclines and the tick values (under the program's pixels) and the true cycle (over them),
 // redrawn only when the layers shown, K, Sx or Sy change, or when the true cycle arrives.
 class Plane {
  public:
@@ -20,7 +20,7 @@ class Plane {
   // is drawn once its computation is done. True when anything was redrawn.
   bool Update(Set shown, Real K, Real Sx, Real Sy, bool wait);
   // The buffers to compose (plane.h), null where no layer of theirs is shown.
-  const std::uint8_t* Under() const { return (shown_ & (kField | kNullclines)) ? under_.data() : nullptr; }
+  const std::uint8_t* Under() const { return (shown_ & (kField | kNullclines | kNumbers)) ? under_.data() : nullptr; }
   const std::uint8_t* Over() const { return (shown_ & kCycle) ? over_.data() : nullptr; }
 
  private:

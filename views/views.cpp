@@ -8,15 +8,15 @@ struct Name {
   std::string_view name;
   Set layers;
 };
-constexpr Name kNames[] = {
-    {"cycle", kCycle}, {"nullclines", kNullclines}, {"field", kField}, {"time", kTime}, {"all", kAll}};
+constexpr Name kNames[] = {{"cycle", kCycle},     {"nullclines", kNullclines}, {"field", kField}, {"time", kTime},
+                           {"numbers", kNumbers}, {"lienard", kLienard},       {"sweep", kSweep}, {"all", kAll}};
 
 // Chosen to stand apart from the 16 standard colours (whose channels are only 00, 55, AA,
 // FF) and from the orbit's light red: the field dim, the nullclines mid, the cycle bright.
 constexpr std::uint32_t kRgb[kColorCount] = {
     0x000000,  // clear (never shown)
-    0x1E3040,  // field line
-    0x3C6078,  // field head
+    0x3A6A8C,  // field line
+    0x78B4DC,  // field head
     0x4878C8,  // nullcline dx/dt = 0
     0x9A62D8,  // nullcline dy/dt = 0
     0x3CE6C8,  // true cycle
@@ -27,6 +27,13 @@ constexpr std::uint32_t kRgb[kColorCount] = {
     0xF08C3C,  // x(t)
     0x64C8F0,  // y(t)
     0x3CE6C8,  // crossings
+    0xC8B464,  // tick values
+    0x8C7AB4,  // the cubic
+    0xD296F0,  // its slow branches
+    0xF06E6E,  // the plotted orbit in a panel
+    0xE6D23C,  // small-K law
+    0x64DC64,  // large-K law
+    0xF0F0F0,  // the K in force, the plotted period
 };
 
 }  // namespace
@@ -42,7 +49,8 @@ bool ParseList(std::string_view text, Set& shown, std::string& message) {
     }
     if (!found) {
       message = item.empty() ? "an empty name in the list of views '" + std::string(text) + "'"
-                             : "unknown view '" + std::string(item) + "' (cycle, nullclines, field, time or all)";
+                             : "unknown view '" + std::string(item) +
+                                   "' (cycle, nullclines, field, time, numbers, lienard, sweep or all)";
       return false;
     }
     set |= found->layers;

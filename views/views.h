@@ -18,12 +18,17 @@ enum Layer : unsigned {
   kNullclines = 2,  // dx/dt = 0 and dy/dt = 0, under the plot
   kField = 4,       // the direction field, under the plot
   kTime = 8,        // x(t) and y(t), a panel below the strip
+  kNumbers = 16,    // the values at the axes' ticks, under the plot
+  kLienard = 32,    // the orbit in the Lienard plane (x, w), a panel below the strip
+  kSweep = 64,      // the true cycle's period and amplitude against K, a panel below the strip
 };
 using Set = unsigned;
-constexpr Set kAll = kCycle | kNullclines | kField | kTime;
+constexpr Set kAll = kCycle | kNullclines | kField | kTime | kNumbers | kLienard | kSweep;
+// The views that are panels below the strip; they share its width.
+constexpr Set kPanels = kTime | kLienard | kSweep;
 
-// A comma-separated list of cycle, nullclines, field, time, or "all". False, with the message,
-// for an empty list, an empty item or an unknown name.
+// A comma-separated list of cycle, nullclines, field, time, numbers, lienard, sweep, or "all".
+// False, with the message, for an empty list, an empty item or an unknown name.
 bool ParseList(std::string_view text, Set& shown, std::string& message);
 
 // A point of the phase plane, for the curves the views draw: the true cycle's own points.
@@ -48,6 +53,13 @@ enum Color : std::uint8_t {
   kPanelX,      // x(t)
   kPanelY,      // y(t)
   kPanelMark,   // the section crossings of the orbit
+  kNumberText,  // the values at the ticks
+  kCubic,       // the Lienard plane's cubic w = K (x^3/3 - x), its fast part
+  kSlowBranch,  // the cubic's slow branches, |x| >= 1
+  kPanelOrbit,  // the plotted orbit in a panel
+  kLawSmall,    // the small-K law of the period
+  kLawLarge,    // the large-K law of the period
+  kPanelNow,    // the K in force, and the plotted orbit's period
   kColorCount
 };
 // 0xRRGGBB of a view colour.
