@@ -23,6 +23,7 @@
 #include "platform/png.h"
 #include "platform/utf8.h"
 #include "tools/outputs.h"
+#include "views/sweep.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ constexpr const char* kOptions =
     "      --cycles FILE          write a CSV line at each cycle of the orbit, the true cycle beside it\n"
     "      --views LIST           show the views of LIST (cycle,nullclines,field,time or all) in --views-png\n"
     "      --views-png FILE       write the picture a window shows (screen, views, strip) as a PNG\n"
+    "      --sweep FILE           write the true cycle's K,period,amplitude for each K of --sweep-k as CSV\n"
+    "      --sweep-k LIST         the K of --sweep: K1,K2,... or FROM:TO:N, N values log-spaced (default 0.01:100:41)\n"
     "      --free-memory BYTES    the free memory the program sees (0..2147483647)\n"
     "      --graphics-error CODE  starting graphics fails with CODE (-32768..-1)\n"
     "  -h, --help                 print this help and exit\n"
@@ -75,7 +78,8 @@ int Main(int argc, char** argv) {
     open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     files.NoteClosed(fd);
   }
-  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr, *viewsPng = nullptr;
+  outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr, *viewsPng = nullptr,
+                *sweepOut = nullptr;
   struct OutputOption {
     const char* name;
     outputs::Mode mode;
@@ -87,7 +91,9 @@ int Main(int argc, char** argv) {
       {"--log", outputs::Mode::Stream, &logOut},
       {"--cycles", outputs::Mode::Stream, &cyclesOut},
       {"--views-png", outputs::Mode::Picture, &viewsPng},
+      {"--sweep", outputs::Mode::Stream, &sweepOut},
   };
+  std::optional<std::vector<double>> sweepKs;
   script::Options options;
   views::Set shownViews = 0;
   const char* scriptPath = nullptr;
@@ -107,6 +113,12 @@ int Main(int argc, char** argv) {
       std::string message;
       if (!list) return Fail("--views needs a LIST\n" + std::string(kUsage));
       if (!views::ParseList(list, shownViews, message)) return Fail(message + "\n" + kUsage);
+    } else if (arg == "--sweep-k") {
+      const char* list = value();
+      std::string message;
+      if (!list) return Fail("--sweep-k needs a LIST\n" + std::string(kUsage));
+      if (!views::ParseSweepList(list, sweepKs.emplace(), message))
+        return Fail("--sweep-k: " + message + "\n" + kUsage);
     } else if (arg == "--free-memory") {
       const char* text = value();
       long long bytes = 0;
@@ -132,6 +144,8 @@ int Main(int argc, char** argv) {
       scriptPath = argv[i];
     }
   }
+
+  if (sweepKs && !sweepOut) return Fail("--sweep-k needs --sweep FILE\n" + std::string(kUsage));
 
   const bool fromStdin = !scriptPath || std::strcmp(scriptPath, "-") == 0;
   const std::string scriptName = fromStdin ? "stdin" : utf8::Printable(scriptPath);
@@ -183,6 +197,9 @@ int Main(int argc, char** argv) {
   const bool picture = !outcome.fault && CurrentScreen().everStarted;
   if (png && picture && !WriteScreenPng(png->Stream())) png->NoteFailure();
   if (viewsPng && picture && !recording->WritePng(viewsPng->Stream())) viewsPng->NoteFailure();
+  if (sweepOut && !outcome.fault &&
+      !views::WriteSweepCsv(sweepOut->Stream(), views::ComputeSweep(sweepKs ? *sweepKs : views::PanelGrid())))
+    sweepOut->NoteFailure();
   recording.reset();
   if (!files.Close(true, picture, message)) return Fail(message);
   if (outcome.fault) {

@@ -40,8 +40,7 @@ LienardFrame LienardFrameFor(int width, int height, double K, const instruments:
   return {kLeft, kTop, width - kRightMargin, height - kBottomMargin, 1.15 * xMax, 1.15 * wMax};
 }
 
-void DrawLienard(const Canvas& canvas, double K, const instruments::ReferenceCycle* cycle,
-                 const TimeSeries* series) {
+void DrawLienard(const Canvas& canvas, double K, const instruments::ReferenceCycle* cycle, const TimeSeries* series) {
   canvas.Fill(kPanelBack);
   const LienardFrame f = LienardFrameFor(canvas.width, canvas.height, K, cycle, series);
   const auto c = [&](double x) { return std::llround(f.Column(x)); };
@@ -102,8 +101,8 @@ void DrawLienard(const Canvas& canvas, double K, const instruments::ReferenceCyc
       lastR = pr;
     }
   } else {
-    canvas.Text(0, canvas.height - 9,
-                "true cycle: " + (cycle ? "none, " + cycle->absent : std::string("computing...")), kCycleNote);
+    canvas.Text(0, canvas.height - 9, "true cycle: " + (cycle ? "none, " + cycle->absent : std::string("computing...")),
+                kCycleNote);
   }
 }
 

@@ -33,7 +33,6 @@ LienardFrame LienardFrameFor(int width, int height, double K, const instruments:
 
 // The panel: the cubic (its slow branches brighter), the true cycle or why there is none, and
 // the plotted orbit since its start as far as the series keeps it.
-void DrawLienard(const Canvas& canvas, double K, const instruments::ReferenceCycle* cycle,
-                 const TimeSeries* series);
+void DrawLienard(const Canvas& canvas, double K, const instruments::ReferenceCycle* cycle, const TimeSeries* series);
 
 }  // namespace views

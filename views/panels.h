@@ -13,8 +13,8 @@
 namespace views {
 
 struct PanelInputs {
-  const TimeSeries* series = nullptr;  // the plotted orbit's points; null while none is kept
-  double K = 0;                        // in force
+  const TimeSeries* series = nullptr;                // the plotted orbit's points; null while none is kept
+  double K = 0;                                      // in force
   std::optional<instruments::ReferenceCycle> cycle;  // the true cycle for K, once known
   SweepNow now;
   std::vector<SweepPoint> sweep;  // the sweep's points computed so far,

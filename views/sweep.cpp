@@ -30,8 +30,9 @@ std::vector<double> LogGrid(double from, double to, int n) {
   std::vector<double> ks;
   if (n < 1) return ks;
   if (n == 1) return {from};
-  const double a = std::log(from), b = std::log(to);
-  for (int i = 0; i < n; ++i) ks.push_back(i == 0 ? from : i == n - 1 ? to : std::exp(a + (b - a) * i / (n - 1)));
+  // In powers of ten, so that a grid over whole decades meets them exactly (10^1 is 10).
+  const double a = std::log10(from), b = std::log10(to);
+  for (int i = 0; i < n; ++i) ks.push_back(i == 0 ? from : i == n - 1 ? to : std::pow(10.0, a + (b - a) * i / (n - 1)));
   return ks;
 }
 
@@ -98,6 +99,26 @@ bool ParseSweepList(std::string_view text, std::vector<double>& ks, std::string&
   }
   ks = std::move(out);
   return true;
+}
+
+std::vector<SweepPoint> ComputeSweep(const std::vector<double>& ks) {
+  std::vector<SweepPoint> points(ks.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < ks.size();) points[i] = ComputeSweepPoint(ks[i]);
+  };
+  std::vector<std::thread> workers;
+  if (instruments::kComputedInBackground) {
+    const unsigned count = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), ks.size());
+    try {
+      for (unsigned w = 1; w < count; ++w) workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer workers: the caller's thread takes what they leave.
+    }
+  }
+  work();
+  for (std::thread& w : workers) w.join();
+  return points;
 }
 
 bool WriteSweepCsv(std::FILE* file, const std::vector<SweepPoint>& points) {

@@ -35,6 +35,9 @@ std::vector<double> LogGrid(double from, double to, int n);
 // A list of K: comma-separated values, or FROM:TO:N for LogGrid(FROM, TO, N). False, with a
 // message naming the offending part, for a non-number, a K <= 0, FROM > TO or N < 1.
 bool ParseSweepList(std::string_view text, std::vector<double>& ks, std::string& message);
+// Every K of the list, in its order, computed on every core (on the caller's thread where
+// there are no threads).
+std::vector<SweepPoint> ComputeSweep(const std::vector<double>& ks);
 // The CSV: the header K,period,amplitude and one line per point, the values with 21
 // significant digits as the cycles file writes the true cycle's (empty where there is none).
 bool WriteSweepCsv(std::FILE* file, const std::vector<SweepPoint>& points);
