@@ -84,8 +84,8 @@ TEST(Fit, ScaleTextsAreTypedExactlyOrRefused) {
     double scale;
     const char* text;  // null: refused
   } cases[] = {
-      {143.38, "143"}, {5.4012, "5.4"},    {0.012345, "0.0123"}, {1000, "1000"},  {999.99, "999"},
-      {12345.6, "12300"}, {1e-13, nullptr}, {0, nullptr},         {-3, nullptr}, {INFINITY, nullptr},
+      {143.38, "143"},    {5.4012, "5.4"},  {0.012345, "0.0123"}, {1000, "1000"}, {999.99, "999"},
+      {12345.6, "12300"}, {1e-13, nullptr}, {0, nullptr},         {-3, nullptr},  {INFINITY, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scale);
@@ -170,8 +170,8 @@ TEST(Lienard, TheCubicsPixelsLieOnTheCurve) {
         if (p == views::kCycleLine && on) any = true;
         if (p != views::kCubic && p != views::kSlowBranch) continue;
         any = true;
-        EXPECT_TRUE(on) << "column " << column << " row " << row << " off the cubic (rows " << rowLow << ".."
-                        << rowHigh << ")";
+        EXPECT_TRUE(on) << "column " << column << " row " << row << " off the cubic (rows " << rowLow << ".." << rowHigh
+                        << ")";
         EXPECT_EQ(p == views::kSlowBranch, std::fabs(f.X(column)) >= 1) << "column " << column;
       }
       columns += any;
@@ -261,8 +261,8 @@ std::string ReadFile(const std::string& path) {
 // plotted orbit: the same computation; a bad list is a usage error that names what is wrong.
 TEST(Sweep, VdpScriptWritesTheTrueCycleAsTheCyclesFileDoes) {
   const std::string sweep = TempPath("sweep.csv").string(), cycles = TempPath("cycles.csv").string();
-  const CommandResult run = RunCommand("printf 'set K 5\nrun 200000\n' | " + std::string(VDP_SCRIPT_EXE) +
-                                       " --sweep " + sweep + " --sweep-k 0.5,5,200 --cycles " + cycles + " -");
+  const CommandResult run = RunCommand("printf 'set K 5\nrun 200000\n' | " + std::string(VDP_SCRIPT_EXE) + " --sweep " +
+                                       sweep + " --sweep-k 0.5,5,200 --cycles " + cycles + " -");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string csv = ReadFile(sweep);
   std::istringstream lines(csv);
