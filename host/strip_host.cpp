@@ -151,15 +151,7 @@ bool Host::TakePointer(const PointerEvent& event, std::uint16_t programButtons) 
       if (programButtons != 0 || !event.onStrip) return false;
       buttons_ |= event.button;
       if (event.button == kLeftButton) {
-        const Control control = HitTest(event.x, event.y);
-        if (const unsigned view = ViewOf(control)) {
-          ShowViews(views_ ^ view);
-        } else if (control == Control::Fit || control == Control::ZoomIn || control == Control::ZoomOut) {
-          Scale(control);
-        } else {
-          Press(control, measured_);
-        }
-        drawnAt_ = 0;  // shown at the next repaint
+        Press(HitTest(event.x, event.y));
       }
       return true;
     case PointerEvent::Release:
@@ -168,6 +160,17 @@ bool Host::TakePointer(const PointerEvent& event, std::uint16_t programButtons) 
       return true;
   }
   return false;
+}
+
+void Host::Press(Control control) {
+  if (const unsigned view = ViewOf(control)) {
+    ShowViews(views_ ^ view);
+  } else if (control == Control::Fit || control == Control::ZoomIn || control == Control::ZoomOut) {
+    Scale(control);
+  } else {
+    strip::Press(control, measured_);
+  }
+  drawnAt_ = 0;  // shown at the next repaint
 }
 
 void Host::Scale(Control control) {

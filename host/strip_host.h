@@ -85,6 +85,9 @@ class Host final : private Observer {
   // keeps the pointer the program's (programButtons: the buttons its mouse holds). An event the
   // strip does not take is the program's.
   bool TakePointer(const PointerEvent& event, std::uint16_t programButtons);
+  // Carries out a control as a click on it does: a page's own button for it calls this (with
+  // strip::ControlNamed of the button's plain name).
+  void Press(Control control);
   // The pointer left the screen.
   void PointerLeft() { pointer_.over = false; }
 

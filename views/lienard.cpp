@@ -101,7 +101,7 @@ void DrawLienard(const Canvas& canvas, double K, const instruments::ReferenceCyc
       lastR = pr;
     }
   } else {
-    canvas.Text(0, canvas.height - 9, "true cycle: " + (cycle ? "none, " + cycle->absent : std::string("computing...")),
+    canvas.Text(0, canvas.height - 9, "true cycle: " + (cycle ? "none: " + cycle->absent : std::string("computing...")),
                 kCycleNote);
   }
 }
