@@ -308,4 +308,44 @@ TEST(Sweep, ThePanelMarksTheKInForceOrSaysWhyNot) {
   EXPECT_GT(count(2, views::kLawLarge), 20);
 }
 
+// scripts/sweep.sh runs every K with every tolerance as a job under GNU parallel and collects
+// their cycles files: one header, then each job's lines in the order of the grid.
+TEST(Sweep, TheGridScriptCollectsEveryJobsCycles) {
+#ifdef VDP_EMULATED
+  GTEST_SKIP() << "the jobs start the program without the emulator";
+#else
+  if (RunCommand("command -v parallel").status != 0) GTEST_SKIP() << "GNU parallel is not installed";
+  const std::string out = TempPath("grid.csv").string();
+  const CommandResult run = RunCommand(std::string(VDP_SCRIPTS_DIR) + "/sweep.sh --k 1,3 --tolerances 0.001,0.0001 " +
+                                       "--steps 100000 --jobs 2 --vdp-script " + VDP_SCRIPT_EXE + " -o " + out);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(ReadFile(out));
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line.rfind("orbit,K,EpsilonX,EpsilonY,", 0), 0u) << line;
+  std::vector<std::pair<double, double> > jobs;  // (K, EpsilonX) in the order met
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    ++rows;
+    EXPECT_NE(line.rfind("orbit,", 0), 0u) << "a second header";
+    std::istringstream fields(line);
+    std::string orbit, k, e;
+    std::getline(fields, orbit, ',');
+    std::getline(fields, k, ',');
+    std::getline(fields, e, ',');
+    const std::pair<double, double> job{std::stod(k), std::stod(e)};
+    if (jobs.empty() || jobs.back() != job) jobs.push_back(job);
+  }
+  EXPECT_GT(rows, 8);
+  const std::vector<std::pair<double, double> > grid = {{1, 0.001}, {1, 0.0001}, {3, 0.001}, {3, 0.0001}};
+  ASSERT_EQ(jobs.size(), grid.size());
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    EXPECT_DOUBLE_EQ(jobs[i].first, grid[i].first);
+    EXPECT_NEAR(jobs[i].second, grid[i].second, 1e-15);
+  }
+  EXPECT_NE(RunCommand(std::string(VDP_SCRIPTS_DIR) + "/sweep.sh --k 1e-3 --vdp-script " + VDP_SCRIPT_EXE).status, 0)
+      << "a value the entry field cannot type";
+#endif
+}
+
 }  // namespace

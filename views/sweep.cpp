@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -38,10 +41,14 @@ std::vector<double> LogGrid(double from, double to, int n) {
 
 namespace {
 
+// A finite decimal number, the whole text (no blanks around it).
 bool Number(std::string_view text, double& value) {
-  const char* end = text.data() + text.size();
-  const auto [last, error] = std::from_chars(text.data(), end, value);
-  return !text.empty() && error == std::errc() && last == end && std::isfinite(value);
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(copy.c_str(), &end);
+  return end == copy.c_str() + copy.size() && errno == 0 && std::isfinite(value);
 }
 
 // One K of the list, or why it is none.
