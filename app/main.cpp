@@ -22,7 +22,8 @@ constexpr const char* kHelp =
     "\n"
     "Options:\n"
     "      --speed N     plot N accepted steps per second (default: as fast as the machine goes)\n"
-    "      --views LIST  start with the views of LIST shown: cycle,nullclines,field,time or all\n"
+    "      --views LIST  start with the views of LIST shown: cycle,nullclines,field,time,\n"
+    "                    numbers,lienard,sweep or all\n"
     "                    (also written --speed=N, --views=LIST)\n"
     "  -h, --help        print this help and exit\n"
     "      --version     print the version and exit\n";
@@ -70,8 +71,10 @@ int main(int argc, char** argv) {
     } else if (OptionValue(argc, argv, i, "--views", value)) {
       std::string message;
       if (!value || !views::ParseList(value, views::Requested(), message)) {
-        return UsageError("--views takes a comma-separated list of cycle, nullclines, field, time or all, not",
-                          value ? value : "");
+        return UsageError(
+            "--views takes a comma-separated list of cycle, nullclines, field, time, numbers, lienard, sweep or all, "
+            "not",
+            value ? value : "");
       }
     } else if (arg[0] == '-') {
       return UsageError("unknown option", arg);

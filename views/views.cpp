@@ -12,11 +12,11 @@ constexpr Name kNames[] = {{"cycle", kCycle},     {"nullclines", kNullclines}, {
                            {"numbers", kNumbers}, {"lienard", kLienard},       {"sweep", kSweep}, {"all", kAll}};
 
 // Chosen to stand apart from the 16 standard colours (whose channels are only 00, 55, AA,
-// FF) and from the orbit's light red: the field dim, the nullclines mid, the cycle bright.
+// FF) and from the orbit's light red: the field grey, the nullclines mid, the cycle bright.
 constexpr std::uint32_t kRgb[kColorCount] = {
     0x000000,  // clear (never shown)
-    0x3A6A8C,  // field line
-    0x78B4DC,  // field head
+    0x62707E,  // field line: a grey a projector still shows on black
+    0xA6B4C2,  // field head: brighter, with the arrowhead
     0x4878C8,  // nullcline dx/dt = 0
     0x9A62D8,  // nullcline dy/dt = 0
     0x3CE6C8,  // true cycle
