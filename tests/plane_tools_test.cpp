@@ -131,7 +131,10 @@ TEST(Numbers, LabelsTheTicksWithTheirValues) {
   EXPECT_GT(inked(400 - 24, kOriginRow + 4, 48, 8), 20);
   // "1.778" right-aligned at column 316 on row 160.
   EXPECT_GT(inked(316 - 40, 160 - 4, 40, 8), 20);
-  // Nothing on the axes themselves nor at the unlabelled ticks.
+  // Every second tick of y is labelled ("0.8889" on row 200), not the one between (row 220).
+  EXPECT_GT(inked(316 - 48, 200 - 4, 48, 8), 20);
+  EXPECT_EQ(inked(316 - 48, 220 - 4, 48, 8), 0);
+  // Nothing on the axes themselves.
   EXPECT_EQ(inked(0, kOriginRow - 1, 640, 3), 0);
   EXPECT_EQ(inked(kOriginColumn - 1, 0, 3, 480), 0);
 }

@@ -32,7 +32,7 @@ void DrawNumbers(std::uint8_t* plane, const Mapping& map) {
   }
   // y: right-aligned left of the axis, centred on each labelled tick (rows grow down).
   for (int n = -((kPlaneHeight - kOriginRow) / kTickSpacing); n * kTickSpacing <= kOriginRow; ++n) {
-    if (n == 0 || n % kTickLabelEvery != 0) continue;
+    if (n == 0 || n % kTickLabelEveryY != 0) continue;
     const std::string label = TickLabel(n, map.Sy);
     const int row = kOriginRow - n * kTickSpacing;
     int top = row - 4;

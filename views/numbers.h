@@ -10,9 +10,11 @@
 namespace views {
 
 // The program's ticks stand every kTickSpacing pixels from the origin along both axes; every
-// kTickLabelEvery-th of them gets its value.
+// kTickLabelEvery-th of them on the x axis gets its value (its text is up to 6 glyphs wide),
+// every kTickLabelEveryY-th on the y axis (its text is one glyph high).
 constexpr int kTickSpacing = 20;
 constexpr int kTickLabelEvery = 4;
+constexpr int kTickLabelEveryY = 2;
 
 // The value at a tick n ticks from the origin for the scale (pixels per unit), as labelled.
 std::string TickLabel(int n, Real scale);
