@@ -46,7 +46,7 @@ if [ -z "$sshloginfile" ] && [ ! -x "$exe" ]; then
   exit 1
 fi
 
-options=(--keep-order --halt now,fail=1)
+options=(--will-cite --keep-order --halt now,fail=1)
 [ -n "$jobs" ] && options+=(-j "$jobs")
 [ -n "$sshloginfile" ] && options+=(--sshloginfile "$sshloginfile")
 # One job: the settings typed through the menu, then the run; its cycles file to standard

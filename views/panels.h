@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "instruments/reference_cycle.h"
+#include "model/reference_solver.h"
 #include "views/sweep.h"
 #include "views/time_series.h"
 #include "views/views.h"

@@ -10,10 +10,20 @@
 #include <mutex>
 #include <thread>
 
-#include "instruments/reference_cycle.h"
+#include "model/reference_solver.h"
 #include "views/views.h"
 
 namespace views {
+
+namespace {
+// Where threads can be started: not in the browser build without them, where the caller
+// computes each K in turn.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
+}  // namespace
 
 SweepPoint ComputeSweepPoint(double K) {
   const instruments::ReferenceCycle cycle = instruments::ComputeReferenceCycle(K);
@@ -115,7 +125,7 @@ std::vector<SweepPoint> ComputeSweep(const std::vector<double>& ks) {
     for (std::size_t i; (i = next.fetch_add(1)) < ks.size();) points[i] = ComputeSweepPoint(ks[i]);
   };
   std::vector<std::thread> workers;
-  if (instruments::kComputedInBackground) {
+  if (kThreads) {
     const unsigned count = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), ks.size());
     try {
       for (unsigned w = 1; w < count; ++w) workers.emplace_back(work);
@@ -163,7 +173,7 @@ SweepPool& SweepPool::Shared() {
 
 bool SweepPool::Start() {
   std::lock_guard<std::mutex> hold(state_->lock);
-  if (!instruments::kComputedInBackground) return false;
+  if (!kThreads) return false;
   if (state_->started) return true;
   state_->started = true;
   const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
