@@ -234,7 +234,11 @@ void DrawSweep(const Canvas& canvas, const std::vector<SweepPoint>& done, std::s
   };
   const auto aRow = [&](double A) { return std::llround(aBottom - (A - aFrom) / (aTo - aFrom) * (aBottom - aTop)); };
 
-  canvas.Text(0, 1, canvas.width >= 400 ? "true cycle's T(K), A(K); laws: small K, large K" : "T(K), A(K)", kPanelText);
+  // The title, the laws' names in their colours.
+  const std::string title = canvas.width >= 400 ? "true cycle's T(K) (+) and A(K); laws: " : "T(K), A(K); ";
+  canvas.Text(0, 1, title, kPanelText);
+  canvas.Text(8 * static_cast<int>(title.size()), 1, "small K", kLawSmall);
+  canvas.Text(8 * static_cast<int>(title.size() + 8), 1, "large K", kLawLarge);
   // The axes: the decades of K, T at 10 and 100, A at 2.
   canvas.Line(left - 1, tTop, left - 1, aBottom, kPanelAxis);
   canvas.Line(left - 1, axisRow, right, axisRow, kPanelAxis);
@@ -270,15 +274,14 @@ void DrawSweep(const Canvas& canvas, const std::vector<SweepPoint>& done, std::s
   law(SmallKPeriod, kSweepFrom, 2, kLawSmall);
   law(LargeKPeriod, 2, kSweepTo, kLawLarge);
 
-  // The computed points, joined.
+  // The computed periods as marks over the laws, so that the laws show between them; the
+  // amplitudes joined.
   for (std::size_t i = 0; i < done.size(); ++i) {
     if (!done[i].exists) continue;
     const long long c = column(done[i].K);
-    if (i > 0 && done[i - 1].exists) {
-      canvas.Line(column(done[i - 1].K), tRow(done[i - 1].period), c, tRow(done[i].period), kCycleLine);
+    if (i > 0 && done[i - 1].exists)
       canvas.Line(column(done[i - 1].K), aRow(done[i - 1].amplitude), c, aRow(done[i].amplitude), kCycleLine);
-    }
-    for (int d = -1; d <= 1; ++d) {
+    for (int d = -2; d <= 2; ++d) {
       canvas.Put(c + d, tRow(done[i].period), kCycleLine);
       canvas.Put(c, tRow(done[i].period) + d, kCycleLine);
     }
