@@ -50,8 +50,9 @@ std::optional<std::string> ScaleText(double pixelsPerUnit) {
     text += std::string(static_cast<std::size_t>(power), '0');
   } else if (power < 0) {
     const std::size_t decimals = static_cast<std::size_t>(-power);
-    if (text.size() <= decimals) text.insert(0, decimals - text.size() + 1, '0');
-    text.insert(text.size() - decimals, ".");
+    if (text.size() <= decimals) text = std::string(decimals - text.size() + 1, '0') + text;
+    const std::size_t whole = text.size() - decimals;
+    text = text.substr(0, whole) + "." + text.substr(whole);
   }
   std::string why;
   if (!settings::Typeable(text, why) || EntryTextToReal(text) == 0) return std::nullopt;
