@@ -27,7 +27,8 @@ constexpr const char* kHelp =
     "\n"
     "Options:\n"
     "      --speed N     plot N accepted steps per second (default: as fast as the machine goes)\n"
-    "      --views LIST  start with the views of LIST shown: cycle,nullclines,field,time,orbit or all\n"
+    "      --views LIST  start with the views of LIST shown: cycle,nullclines,field,time,orbit,\n"
+    "                    numbers,lienard,sweep or all\n"
     "                    (also written --speed=N, --views=LIST)\n"
     "  -h, --help        print this help and exit\n"
     "      --version     print the version and exit\n";
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
          std::string message;
          if (!value || !views::ParseList(value, views::Requested(), message)) {
            return UsageError(
-               "--views takes a comma-separated list of cycle, nullclines, field, time, orbit or all, not",
+               "--views takes a comma-separated list of cycle, nullclines, field, time, orbit, numbers, lienard, "
+               "sweep or all, not",
                value ? value : "");
          }
          return std::nullopt;

@@ -112,12 +112,12 @@ const Frame::Changes& Frame::UpdateBelow(bool all) {
   if (!host_) return changes_;
   if (all) {
     host_->Draw(true);
-    host_->DrawTimePanel(true);
+    host_->DrawPanels(true);
   } else {
     const strip::RowBuffer::Rows rows = host_->Draw(false);
     if (!rows.Empty())
       changes_.rects[changes_.count++] = {0, kStripTop + rows.first, kWidth, rows.last - rows.first + 1};
-    const strip::RowBuffer::Rows panelRows = host_->DrawTimePanel(false);
+    const strip::RowBuffer::Rows panelRows = host_->DrawPanels(false);
     if (!panelRows.Empty())
       changes_.rects[changes_.count++] = {0, kPanelTop + panelRows.first, kWidth, panelRows.last - panelRows.first + 1};
   }

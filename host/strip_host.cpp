@@ -1,16 +1,22 @@
 #include "host/strip_host.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "instruments/reference_cycle.h"
+#include "platform/backend.h"
 #include "platform/pacing.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/png.h"
+#include "views/fit.h"
 #include "views/plane.h"
+#include "views/sweep.h"
 
 namespace strip {
 
@@ -20,6 +26,7 @@ constexpr double kTrueCycleDelay = 50;  // ms the strip says "computing..." befo
 constexpr double kMeasureSpan = 500;    // ms at least between two measurements of the speed
 constexpr double kNoteSpan = 8000;      // ms a note stays
 constexpr double kPanelSpan = 40;       // ms at least between two drawings of the time panel
+constexpr int kMenuBackground = 2;      // the background colour while the program's menu is open
 constexpr double kOrbitSpan = 40;       // ms at least between two drawings of the true orbit
 constexpr int kOrbitChunk = 500;        // solver steps at each look where there are no threads
 
@@ -28,11 +35,11 @@ struct ViewToggle {
   Control control;
   views::Layer layer;
 };
-constexpr ViewToggle kViewTogglesOf[] = {{Control::ViewCycle, views::kCycle},
-                                         {Control::ViewNullclines, views::kNullclines},
-                                         {Control::ViewField, views::kField},
-                                         {Control::ViewTime, views::kTime},
-                                         {Control::ViewOrbit, views::kOrbit}};
+constexpr ViewToggle kViewTogglesOf[] = {
+    {Control::ViewCycle, views::kCycle},     {Control::ViewNullclines, views::kNullclines},
+    {Control::ViewField, views::kField},     {Control::ViewTime, views::kTime},
+    {Control::ViewOrbit, views::kOrbit},     {Control::ViewNumbers, views::kNumbers},
+    {Control::ViewLienard, views::kLienard}, {Control::ViewSweep, views::kSweep}};
 
 // The view a control shows and hides; 0 for a control of something else.
 unsigned ViewOf(Control control) {
@@ -114,11 +121,14 @@ void Host::Restart(const ProgramState& s) {
 }
 
 void Host::ShowViews(views::Set shown) {
-  if ((shown & views::kTime) && !series_) {
+  // The time panel and the Lienard plane read the same series of the orbit's points.
+  const views::Set seriesViews = views::kTime | views::kLienard;
+  if (shown & views::kSweep) views::SweepPool::Shared().Start();
+  if ((shown & seriesViews) && !series_) {
     // From the point the orbit has reached, on its clock.
     series_.emplace().Restart(started_);
     series_->Shift(static_cast<double>(live_.Time()));
-  } else if (!(shown & views::kTime)) {
+  } else if (!(shown & seriesViews)) {
     series_.reset();
   }
   if ((shown & views::kOrbit) && !follower_) {
@@ -151,6 +161,25 @@ bool Host::UpdateLayers(bool wait) {
     return changed;
   }
   return UpdateOrbit(wait, changed) || changed;
+}
+
+views::PanelInputs Host::PanelInputs() {
+  views::PanelInputs in;
+  in.series = series_ ? &*series_ : nullptr;
+  in.K = static_cast<double>(plot_.K);
+  if (views_ & (views::kLienard | views::kSweep)) in.cycle = instruments::RequestReferenceCycle(plot_.K);
+  if (views_ & views::kSweep) {
+    views::SweepPool& pool = views::SweepPool::Shared();
+    // Without threads one K is computed at each drawing, on the program's time.
+    if (!pool.Start()) pool.Advance();
+    in.sweep = pool.Done();
+    in.sweepTotal = pool.Total();
+    in.now.K = in.K;
+    const bool complete = live_.Cycles() > 0 && live_.LastCrossing().complete && live_.K() == plot_.K;
+    in.now.measured = complete;
+    if (complete) in.now.period = static_cast<double>(live_.LastCrossing().last.period);
+  }
+  return in;
 }
 
 void Host::WantOrbit() {
@@ -186,14 +215,16 @@ bool Host::UpdateOrbit(bool wait, bool planeChanged) {
   return changed;
 }
 
-RowBuffer::Rows Host::DrawTimePanel(bool all) {
-  if (!series_) return {};
+RowBuffer::Rows Host::DrawPanels(bool all) {
+  if (!PanelShown()) return {};
   // Drawn afresh a few tens of times a second at most: it scrolls smoothly at that, and a
   // drawing reads every point in view.
   const double now = clock_ ? clock_() : 0;
-  if (all || !panelDrawn_ || (series_->Count() != panelCount_ && now - panelAt_ >= kPanelSpan)) {
-    views::DrawTimeSeries(panel_.Pixels(), *series_);
-    panelCount_ = series_->Count();
+  const std::uint64_t count =
+      (series_ ? series_->Count() : 0) + (views_ & views::kSweep ? views::SweepPool::Shared().Done().size() : 0);
+  if (all || !panelDrawn_ || (count != panelCount_ && now - panelAt_ >= kPanelSpan)) {
+    views::DrawPanels(panel_.Pixels(), views_, PanelInputs());
+    panelCount_ = count;
     panelDrawn_ = true;
     panelAt_ = now;
   }
@@ -225,10 +256,48 @@ bool Host::TakePointer(const PointerEvent& event, std::uint16_t programButtons) 
 void Host::Use(Control control) {
   if (const unsigned view = ViewOf(control)) {
     ShowViews(views_ ^ view);
+  } else if (control == Control::Fit || control == Control::ZoomIn || control == Control::ZoomOut) {
+    Scale(control);
   } else {
-    Press(control, measured_);
+    strip::Press(control, measured_);
   }
   drawnAt_ = 0;  // shown at the next repaint
+}
+
+void Host::Scale(Control control) {
+  if (CurrentScreen().background == kMenuBackground) {
+    Note(std::string(NameOf(control)) + ": close the menu first");
+    return;
+  }
+  views::ScaleChange change;
+  if (control == Control::Fit) {
+    const double k = static_cast<double>(plot_.K);
+    std::optional<instruments::ReferenceCycle> cycle;
+    if (k > 0 && k <= instruments::kReferenceMaxK) cycle = instruments::ReferenceCycleFor(plot_.K);
+    double xMax = 0, yMax = 0;
+    if (cycle && cycle->exists && cycle->points) {
+      for (const auto& p : *cycle->points) {
+        xMax = std::max(xMax, std::fabs(p.x));
+        yMax = std::max(yMax, std::fabs(p.y));
+      }
+      change = views::Fit(xMax, yMax, "the true cycle");
+    } else {
+      // The orbit's range since its last start, as the cycle instruments keep it.
+      const auto take = [&](const instruments::Cycle& c) {
+        for (const Real x : {c.xMin, c.xMax}) xMax = std::max(xMax, std::fabs(static_cast<double>(x)));
+        for (const Real y : {c.yMin, c.yMax}) yMax = std::max(yMax, std::fabs(static_cast<double>(y)));
+      };
+      take(live_.Open());
+      if (live_.Cycles() > 0 && live_.LastCrossing().complete) take(live_.LastCrossing().last);
+      change = views::Fit(xMax, yMax, "the orbit so far");
+    }
+  } else {
+    change = views::Zoom(plot_.Sx, plot_.Sy, control == Control::ZoomIn ? 2 : 0.5);
+  }
+  if (change.ok) {
+    for (const char key : change.keys) platform::PushKey(static_cast<std::uint8_t>(key));
+  }
+  Note(change.note);
 }
 
 void Host::CursorShown(bool shown) {
@@ -273,7 +342,7 @@ void Host::Render() {
   Measure(now);
   if (!note_.empty() && now >= noteUntil_) note_.clear();
   strip::Render(strip_.Pixels(), live_, plot_, pointer_, {pacing::Rate(), measured_, pacing::Paused()},
-                {picking_, note_}, Toggles(views_),
+                {picking_, note_, CurrentScreen().background == kMenuBackground}, Toggles(views_),
                 {&motion_, follower_ ? TrueOrbitLine(follower_->Latest()) : std::string()});
   // Where nothing computes the true cycle in the background it is computed on the program's
   // time: first the strip shows that it is being computed, then, a few repaints later, the plot
@@ -304,13 +373,23 @@ std::vector<std::uint8_t> Host::ComposeRgb(bool wait, int& height) {
   UpdateLayers(wait);
   const std::size_t screen = static_cast<std::size_t>(ScreenWidth) * ScreenHeight;
   const std::size_t stripPixels = static_cast<std::size_t>(kWidth) * kHeight;
-  const std::size_t panel = series_ ? static_cast<std::size_t>(views::kTimeWidth) * views::kTimeHeight : 0;
-  height = ScreenHeight + kHeight + (series_ ? views::kTimeHeight : 0);
+  const bool panelShown = PanelShown();
+  if (wait && (views_ & views::kSweep)) {
+    // The whole sweep, so that the picture does not depend on how long it took.
+    views::SweepPool& pool = views::SweepPool::Shared();
+    pool.Start();
+    while (pool.Advance()) {
+    }
+    while (pool.Done().size() < pool.Total()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (wait && (views_ & views::kLienard)) instruments::ReferenceCycleFor(plot_.K);
+  const std::size_t panel = panelShown ? static_cast<std::size_t>(views::kTimeWidth) * views::kTimeHeight : 0;
+  height = ScreenHeight + kHeight + (panelShown ? views::kTimeHeight : 0);
   std::vector<std::uint8_t> rgb(3 * (screen + stripPixels + panel));
   views::Compose(CurrentScreen(), buffers_.Under(), buffers_.Over(), rgb.data());
   palette::ToBytes(strip_.Row(0), stripPixels, palette::Standard(), rgb.data() + 3 * screen);
-  if (series_) {
-    DrawTimePanel(true);
+  if (panelShown) {
+    DrawPanels(true);
     palette::ToBytes(panel_.Row(0), panel, views::Colors(), rgb.data() + 3 * (screen + stripPixels));
   }
   return rgb;

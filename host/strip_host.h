@@ -21,6 +21,7 @@
 #include "model/true_orbit_follower.h"
 #include "views/layers.h"
 #include "views/orbit_layer.h"
+#include "views/panels.h"
 #include "views/time_series.h"
 
 namespace strip {
@@ -90,7 +91,8 @@ class Host final : private Observer {
   bool TakePointer(const PointerEvent& event, std::uint16_t programButtons);
   // The pointer left the screen.
   void PointerLeft() { pointer_.over = false; }
-  // Carries out a click on a control: the strip's own, or a backend's button for it.
+  // Carries out a click on a control: the strip's own, or a backend's button for it (a page's
+  // button by its name, strip::ControlNamed).
   void Use(Control control);
 
   // The backend shows the program's cursor or hides it. The program shows it exactly while it
@@ -119,7 +121,7 @@ class Host final : private Observer {
   void ShowViews(views::Set shown);
   // Whether the screen is shown composed with layers (plane.h's ComposedSource over Layers()).
   bool LayersShown() const {
-    return (views_ & (views::kCycle | views::kNullclines | views::kField | views::kOrbit)) != 0;
+    return (views_ & (views::kCycle | views::kNullclines | views::kField | views::kOrbit | views::kNumbers)) != 0;
   }
   // Brings the layers up to date with the plotted orbit (with wait, the true cycle is waited
   // for); true when they changed: the backend shows the screen afresh.
@@ -129,8 +131,8 @@ class Host final : private Observer {
   // afresh when the series moved on since (so not while the plot is paused), at most every
   // few tens of milliseconds, or when all is set; its rows that changed since they were last
   // taken.
-  bool PanelShown() const { return series_.has_value(); }
-  RowBuffer::Rows DrawTimePanel(bool all);
+  bool PanelShown() const { return (views_ & views::kPanels) != 0; }
+  RowBuffer::Rows DrawPanels(bool all);
   const RowBuffer& Panel() const { return panel_; }
 
   // The picture a window shows as RGB bytes, row by row, ScreenWidth wide: the screen with its
@@ -162,6 +164,9 @@ class Host final : private Observer {
   }
   void Measure(double now);
   void Render();
+  // Fit and zoom: the scales typed through the menu, and the strip's note of it.
+  void Scale(Control control);
+  views::PanelInputs PanelInputs();
 
   instruments::CycleInstruments live_;
   MotionWatch motion_;

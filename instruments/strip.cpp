@@ -50,6 +50,14 @@ struct Toggle {
 constexpr Toggle kToggles[] = {{Control::ViewCycle, 6, " cycle "},  {Control::ViewNullclines, 14, " nullclines "},
                                {Control::ViewField, 27, " field "}, {Control::ViewTime, 35, " x(t) "},
                                {Control::ViewOrbit, 42, " orbit "}, {Control::FullScreen, 67, " full screen "}};
+// The plot's scale controls and the further views' toggles, on a line of their own.
+constexpr int kPlaneLine = 6;
+constexpr Toggle kPlaneControls[] = {{Control::Fit, 6, " fit "},
+                                     {Control::ZoomIn, 12, " zoom in "},
+                                     {Control::ZoomOut, 22, " zoom out "},
+                                     {Control::ViewNumbers, 40, " numbers "},
+                                     {Control::ViewLienard, 50, " Lienard "},
+                                     {Control::ViewSweep, 60, " T(K) "}};
 constexpr int Width(const char* label) { return *label ? 1 + Width(label + 1) : 0; }
 
 void Text(std::uint8_t* pixels, int column, int line, const std::string& text, std::uint8_t color,
@@ -72,6 +80,20 @@ std::string Number(double value) { return Format("%.7g", value); }
 std::string Rate(double value) { return value >= 1e5 ? Format("%.3g", value) : Format("%.0f", value); }
 
 }  // namespace
+
+const char* NameOf(Control control) {
+  for (const NamedControl& c : kNamedControls) {
+    if (c.control == control) return c.name;
+  }
+  return "";
+}
+
+Control ControlNamed(const char* name) {
+  for (const NamedControl& c : kNamedControls) {
+    if (std::strcmp(c.name, name) == 0) return c.control;
+  }
+  return Control::None;
+}
 
 void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, const Plot& plot, const Pointer& pointer,
             const Speed& speed, const Status& status, Controls on, const Truth& truth) {
@@ -127,7 +149,14 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
     const Real y = static_cast<Real>(kOriginRow - pointer.row) / plot.Sy;
     line += "   pointer x " + Number(static_cast<double>(x)) + "  y " + Number(static_cast<double>(y));
   }
-  Text(pixels, 0, 2, line, kText);
+  if (status.menu) {
+    // The menu's keys and fields in English, in place of the view's bounds (the menu's panel
+    // shows them).
+    line = "menu: K value of K " + std::string(1, kDot) + " X Y start X0, Y0 " + kDot + " S Z scales Sx, Sy (px/unit)";
+    Text(pixels, 0, 2, line, kPicking);
+  } else {
+    Text(pixels, 0, 2, line, kText);
+  }
 
   // The speed of the plot and its controls: the rate asked for, and the one reached.
   if (speed.target > 0) {
@@ -150,7 +179,11 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
   }
 
   // The help line, or in its place what the program waits for, or the host's note.
-  if (status.picking) {
+  if (status.menu) {
+    const std::string dot = std::string(" ") + kDot + " ";
+    Text(pixels, 0, kHelpLine,
+         "E W tolerances Epsilon X, Y" + dot + "C or F9 clear" + dot + "Esc, Enter close" + dot + "~ quit", kPicking);
+  } else if (status.picking) {
     Text(pixels, 0, kHelpLine, "pick: click the new start point", kPicking);
   } else if (!status.note.empty()) {
     // A note too long for the line keeps its first word and its end (the file's name).
@@ -176,9 +209,16 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
     Text(pixels, t.column, kViewsLine, t.label, lit ? kValue : kText, lit ? kButton : kOff);
   }
 
+  Text(pixels, 0, kPlaneLine, "plot", kText);
+  Text(pixels, 34, kPlaneLine, "more", kText);
+  for (const Toggle& t : kPlaneControls) {
+    const bool lit = !(kViewToggles & Bit(t.control)) || (on & Bit(t.control));
+    Text(pixels, t.column, kPlaneLine, t.label, lit ? kValue : kText, lit ? kButton : kOff);
+  }
+
   // Below the views: the equilibrium, why the orbit does not go round while it does not, and
   // the true orbit while its view is shown, one line each, in that order.
-  int next = kViewsLine + 1;
+  int next = kPlaneLine + 1;
   Text(pixels, 0, next++, OriginLine(static_cast<double>(K)), kText);
   if (overdue && truth.motion) {
     double trueY = 0;
@@ -190,6 +230,13 @@ void Render(std::uint8_t* pixels, const instruments::CycleInstruments& live, con
 }
 
 Control HitTest(int x, int y) {
+  const int planeTop = LineTop(kPlaneLine) - 1;
+  if (y >= planeTop && y <= planeTop + 9) {
+    for (const Toggle& t : kPlaneControls) {
+      if (x >= t.column * 8 && x < (t.column + Width(t.label)) * 8) return t.control;
+    }
+    return Control::None;
+  }
   const int viewsTop = LineTop(kViewsLine) - 1;
   if (y >= viewsTop && y <= viewsTop + 9) {
     for (const Toggle& t : kToggles) {

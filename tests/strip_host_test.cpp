@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "model/observer.h"
 #include "model/state.h"
 #include "platform/pacing.h"
+#include "platform/platform.h"
+#include "views/fit.h"
 #include "views/views.h"
 
 namespace {
@@ -242,7 +246,7 @@ TEST(StripHost, ViewTogglesShowAndHideTheViews) {
   }
   EXPECT_TRUE(host.LayersShown());
   EXPECT_TRUE(host.PanelShown());
-  EXPECT_FALSE(host.DrawTimePanel(false).Empty());
+  EXPECT_FALSE(host.DrawPanels(false).Empty());
   EXPECT_TRUE(host.UpdateLayers());
   EXPECT_FALSE(host.UpdateLayers()) << "nothing changed, nothing redrawn";
   // The toggle's pixels follow it.
@@ -256,6 +260,89 @@ TEST(StripHost, ViewTogglesShowAndHideTheViews) {
   EXPECT_NE(on, off);
   host.Close();
   views::Requested() = 0;
+  SetDefaults();
+}
+
+// The keys waiting in the program's queue, taken from it.
+std::string TakeKeys() {
+  std::string keys;
+  while (KeyPressed()) keys += static_cast<char>(ReadKey());
+  return keys;
+}
+
+// Fit and zoom type their scales into the program's key queue as a visit of the menu and say
+// so on the strip; with the menu open they type nothing and say why. The further views'
+// toggles show their views.
+TEST(StripHost, PlotControlsTypeTheScalesThroughTheMenu) {
+  SetDefaults();
+  state.K = 5;
+  const instruments::ReferenceCycle cycle = instruments::ReferenceCycleFor(Real(5));
+  double xMax = 0, yMax = 0;
+  for (const auto& p : *cycle.points) {
+    xMax = std::max(xMax, std::fabs(p.x));
+    yMax = std::max(yMax, std::fabs(p.y));
+  }
+  strip::Host host;
+  host.Open(Clock);
+  observers::Restart();
+  TakeKeys();
+  constexpr int kPlaneLineY = 4 + 10 * 6 + 4;
+  const auto click = [&](int column) {
+    EXPECT_TRUE(host.TakePointer(OnStrip(PointerEvent::Press, strip::kLeftButton, column * 8, kPlaneLineY), 0));
+    EXPECT_TRUE(host.TakePointer(OnStrip(PointerEvent::Release, strip::kLeftButton, column * 8, kPlaneLineY), 0));
+  };
+  const struct {
+    int column;
+    strip::Control control;
+    views::ScaleChange expected;
+  } controls[] = {
+      {7, strip::Control::Fit, views::Fit(xMax, yMax, "the true cycle")},
+      {15, strip::Control::ZoomIn, views::Zoom(state.Sx, state.Sy, 2)},
+      {25, strip::Control::ZoomOut, views::Zoom(state.Sx, state.Sy, 0.5)},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(strip::NameOf(c.control));
+    EXPECT_EQ(strip::HitTest(c.column * 8, kPlaneLineY), c.control);
+    ASSERT_TRUE(c.expected.ok);
+    click(c.column);
+    EXPECT_EQ(TakeKeys(), c.expected.keys);
+    host.Draw(false);
+    std::vector<std::uint8_t> pixels(strip::kWidth * strip::kHeight);
+    instruments::CycleInstruments meter;
+    meter.Restart(state);
+    strip::Render(pixels.data(), meter, {state.K, state.Sx, state.Sy}, {}, {pacing::Rate(), 0, pacing::Paused()},
+                  {false, c.expected.note});
+    EXPECT_EQ(std::vector<std::uint8_t>(host.Strip().Row(0), host.Strip().Row(0) + pixels.size()), pixels)
+        << "the strip says " << c.expected.note;
+  }
+
+  // The menu open: its legend in place of the bounds and the help, and no keys typed.
+  SetBkColor(2);
+  host.Draw(false);
+  std::vector<std::uint8_t> legend(strip::kWidth * strip::kHeight), help(legend.size());
+  instruments::CycleInstruments meter;
+  meter.Restart(state);
+  strip::Render(legend.data(), meter, {state.K, state.Sx, state.Sy}, {}, {pacing::Rate(), 0, pacing::Paused()},
+                {false, "", true});
+  strip::Render(help.data(), meter, {state.K, state.Sx, state.Sy}, {}, {pacing::Rate(), 0, pacing::Paused()}, {});
+  EXPECT_NE(legend, help);
+  now += 9000;  // the last note has gone
+  host.Draw(false);
+  EXPECT_EQ(std::vector<std::uint8_t>(host.Strip().Row(0), host.Strip().Row(0) + legend.size()), legend);
+  click(7);
+  EXPECT_EQ(TakeKeys(), "") << "fit types nothing into an open menu";
+  SetBkColor(0);
+
+  for (const auto& [column, view] : {std::pair{41, views::kNumbers}, {51, views::kLienard}, {61, views::kSweep}}) {
+    click(column);
+    EXPECT_TRUE(host.Views() & view) << column;
+  }
+  EXPECT_TRUE(host.PanelShown());
+  EXPECT_TRUE(host.LayersShown());
+  for (const char* name : {"fit", "zoom-in", "zoom-out", "numbers", "lienard", "sweep"})
+    EXPECT_STREQ(strip::NameOf(strip::ControlNamed(name)), name);
+  host.ShowViews(0);
+  host.Close();
   SetDefaults();
 }
 

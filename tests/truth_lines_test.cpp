@@ -135,8 +135,8 @@ TEST(StripLines, TheStallAtK50IsExplainedWithTheTracesFigures) {
   instruments::ReferenceCycleFor(50);
   const std::vector<std::uint8_t> pixels = Strip(live, {&motion, {}});
   EXPECT_NE(LineOf(pixels, 0).find("not gone round since"), std::string::npos) << LineOf(pixels, 0);
-  EXPECT_EQ(LineOf(pixels, 6), "origin (0, 0): unstable node, eigenvalues 49.98 and 0.02001");
-  const std::string line = LineOf(pixels, 7);
+  EXPECT_EQ(LineOf(pixels, 7), "origin (0, 0): unstable node, eigenvalues 49.98 and 0.02001");
+  const std::string line = LineOf(pixels, 8);
   EXPECT_LE(line.size(), 80u);
 
   // The figures, as the trace gives them.
@@ -175,8 +175,8 @@ TEST(StripLines, NoStallLineWhileTheOrbitGoesRound) {
   DetachObserver(&watched);
   instruments::ReferenceCycleFor(2);
   const std::vector<std::uint8_t> pixels = Strip(live, {&motion, {}});
-  EXPECT_EQ(LineOf(pixels, 6), "origin (0, 0): unstable degenerate node, eigenvalue 1 (double)");
-  EXPECT_EQ(LineOf(pixels, 7), "");
+  EXPECT_EQ(LineOf(pixels, 7), "origin (0, 0): unstable degenerate node, eigenvalue 1 (double)");
+  EXPECT_EQ(LineOf(pixels, 8), "");
   EXPECT_NE(LineOf(pixels, 1).find("off by -1.26 %"), std::string::npos) << LineOf(pixels, 1);
 }
 

@@ -156,24 +156,33 @@ TEST(Views, FieldSegmentsPointAlongTheFlow) {
       const double length = std::hypot(u, v);
       if (length == 0) continue;
       ++segments;
+      // The shaft lies on the flow's line; the head's pixels (the bright end and the two
+      // barbs of the arrowhead) lie near the end the flow goes to, the barbs either side.
       double headAlong = 0;
-      int heads = 0;
+      int heads = 0, left = 0, right = 0;
+      const double tipX = 6 * u / length, tipY = 6 * v / length;
       for (int dy = -8; dy <= 8; ++dy) {
         for (int dx = -8; dx <= 8; ++dx) {
           const int px = gx + dx, py = gy + dy;
           if (px < 0 || px >= kPlaneWidth || py < 0 || py >= kPlaneHeight) continue;
           const std::uint8_t p = plane[py * kPlaneWidth + px];
           if (p == views::kClear) continue;
-          EXPECT_LE(std::fabs(dx * v - dy * u) / length, 1.0) << "off the flow's line at " << gx << " " << gy;
-          if (p == views::kFieldHead) {
-            headAlong += (dx * u + dy * v) / length;
+          const double across = (dx * v - dy * u) / length, along = (dx * u + dy * v) / length;
+          if (p == views::kFieldLine) {
+            EXPECT_LE(std::fabs(across), 1.0) << "off the flow's line at " << gx << " " << gy;
+          } else if (p == views::kFieldHead) {
+            EXPECT_LE(std::hypot(dx - tipX, dy - tipY), 6.5) << "a head pixel far from the tip at " << gx << " " << gy;
+            headAlong += along;
             ++heads;
+            left += across >= 1.5;
+            right += across <= -1.5;
           }
         }
       }
       if (gx < 8 || gx >= kPlaneWidth - 8 || gy < 8 || gy >= kPlaneHeight - 8) continue;  // may be cut off
       ASSERT_GT(heads, 0) << gx << " " << gy;
-      EXPECT_GT(headAlong / heads, 3) << "the bright end is where the flow goes, at " << gx << " " << gy;
+      EXPECT_GT(headAlong / heads, 2.5) << "the bright end is where the flow goes, at " << gx << " " << gy;
+      EXPECT_TRUE(left > 0 && right > 0) << "no arrowhead's barbs at " << gx << " " << gy;
     }
   }
   EXPECT_EQ(segments, 20 * 15 - 1);  // every grid point but the equilibrium
@@ -221,7 +230,7 @@ TEST(Views, TimeSeriesKeepsTheNewestPointsAndTheHostsCyclesAsMarks) {
       s.Y = Real(i % 2 ? -1e-3 : 1e-3);
       observers::Step();
     }
-    ASSERT_FALSE(host.DrawTimePanel(true).Empty());
+    ASSERT_FALSE(host.DrawPanels(true).Empty());
     const std::vector<int> columns = MarkColumns(host.Panel().Row(0));
     host.Close();
     ASSERT_EQ(columns.size(), static_cast<std::size_t>(views::kTimeCycles));

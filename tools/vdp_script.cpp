@@ -25,6 +25,7 @@
 #include "platform/png.h"
 #include "platform/utf8.h"
 #include "tools/outputs.h"
+#include "views/sweep.h"
 
 namespace {
 
@@ -41,8 +42,11 @@ constexpr const char* kOptions =
     "      --log FILE             write each visible event (texts, beep, exit code)\n"
     "      --cycles FILE          write a CSV line at each cycle of the orbit, the true cycle beside it\n"
     "      --true-orbit FILE      write a CSV line at each step, the true solution at its t beside it\n"
-    "      --views LIST           show the views of LIST (cycle,nullclines,field,time,orbit or all) in --views-png\n"
+    "      --views LIST           show the views of LIST (cycle,nullclines,field,time,orbit,numbers,lienard,sweep\n"
+    "                             or all) in --views-png\n"
     "      --views-png FILE       write the picture a window shows (screen, views, strip) as a PNG\n"
+    "      --sweep FILE           write the true cycle's K,period,amplitude for each K of --sweep-k as CSV\n"
+    "      --sweep-k LIST         the K of --sweep: K1,K2,... or FROM:TO:N, N values log-spaced (default 0.01:100:41)\n"
     "      --free-memory BYTES    the free memory the program sees (0..2147483647)\n"
     "      --graphics-error CODE  starting graphics fails with CODE (-32768..-1)\n"
     "  -h, --help                 print this help and exit\n"
@@ -79,7 +83,8 @@ int Main(int argc, char** argv) {
     files.NoteClosed(fd);
   }
   outputs::File *png = nullptr, *traceOut = nullptr, *logOut = nullptr, *cyclesOut = nullptr, *viewsPng = nullptr,
-                *trueOrbitOut = nullptr;
+                *trueOrbitOut = nullptr, *sweepOut = nullptr;
+  std::optional<std::vector<double>> sweepKs;
   script::Options options;
   views::Set shownViews = 0;
   const char* scriptPath = nullptr;
@@ -98,6 +103,15 @@ int Main(int argc, char** argv) {
       {"--cycles", "", true, output("--cycles", outputs::Mode::Stream, cyclesOut)},
       {"--true-orbit", "", true, output("--true-orbit", outputs::Mode::Stream, trueOrbitOut)},
       {"--views-png", "", true, output("--views-png", outputs::Mode::Picture, viewsPng)},
+      {"--sweep", "", true, output("--sweep", outputs::Mode::Stream, sweepOut)},
+      {"--sweep-k", "", true,
+       [&sweepKs](const char* list) -> std::optional<int> {
+         std::string message;
+         if (!list) return Fail("--sweep-k needs a LIST\n" + std::string(kUsage));
+         if (!views::ParseSweepList(list, sweepKs.emplace(), message))
+           return Fail("--sweep-k: " + message + "\n" + kUsage);
+         return std::nullopt;
+       }},
       {"--views", "", true,
        [&shownViews](const char* list) -> std::optional<int> {
          std::string message;
@@ -141,6 +155,8 @@ int Main(int argc, char** argv) {
         return Fail("unknown option '" + utf8::Printable(arg) + "'\n" + kUsage);
       });
   if (status) return *status;
+
+  if (sweepKs && !sweepOut) return Fail("--sweep-k needs --sweep FILE\n" + std::string(kUsage));
 
   const bool fromStdin = !scriptPath || std::strcmp(scriptPath, "-") == 0;
   const std::string scriptName = fromStdin ? "stdin" : utf8::Printable(scriptPath);
@@ -203,6 +219,9 @@ int Main(int argc, char** argv) {
   const bool picture = !outcome.fault && CurrentScreen().everStarted;
   if (png && picture && !WriteScreenPng(png->Stream())) png->NoteFailure();
   if (viewsPng && picture && !recording->WritePng(viewsPng->Stream())) viewsPng->NoteFailure();
+  if (sweepOut && !outcome.fault &&
+      !views::WriteSweepCsv(sweepOut->Stream(), views::ComputeSweep(sweepKs ? *sweepKs : views::PanelGrid())))
+    sweepOut->NoteFailure();
   recording.reset();
   if (!files.Close(true, picture, message)) return Fail(message);
   if (outcome.fault) {

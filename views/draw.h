@@ -9,9 +9,15 @@ namespace views {
 struct Canvas {
   std::uint8_t* pixels;
   int width, height;
+  int stride = 0;  // pixels from one row to the next; 0: width (a part of a wider buffer sets it)
 
   void Put(long long x, long long y, std::uint8_t color) const {
-    if (x >= 0 && x < width && y >= 0 && y < height) pixels[y * width + x] = color;
+    if (x >= 0 && x < width && y >= 0 && y < height) pixels[y * (stride ? stride : width) + x] = color;
+  }
+  // Every pixel of the canvas in one colour.
+  void Fill(std::uint8_t color) const {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels[y * (stride ? stride : width) + x] = color;
   }
   // The line between two pixels, both ends included; a line reaching far off the buffer is
   // cut to it first, so its length costs nothing.

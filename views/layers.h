@@ -13,7 +13,7 @@
 
 namespace views {
 
-// The field and nullclines (under the program's pixels) and the true cycle (over them),
+// The field, the nullclines and the tick values (under the program's pixels) and the true cycle (over them),
 // redrawn only when the layers shown, K, Sx or Sy change, or when the true cycle arrives.
 class Layers {
  public:
@@ -21,7 +21,7 @@ class Layers {
   // host's schedule fetches it), drawn once it is. True when anything was redrawn.
   bool Update(Set shown, Real K, Real Sx, Real Sy, const std::optional<instruments::ReferenceCycle>& reference);
   // The buffers to compose (plane.h), null where no layer of theirs is shown.
-  const std::uint8_t* Under() const { return (shown_ & (kField | kNullclines)) ? under_.data() : nullptr; }
+  const std::uint8_t* Under() const { return (shown_ & (kField | kNullclines | kNumbers)) ? under_.data() : nullptr; }
   const std::uint8_t* Over() const { return (shown_ & kCycle) ? over_.data() : nullptr; }
 
  private:

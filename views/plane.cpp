@@ -13,9 +13,11 @@ namespace views {
 
 namespace {
 
-constexpr int kFieldSpacing = 32;    // pixels between the field's grid points
-constexpr double kFieldHalf = 6;     // half a segment's length, in pixels
-constexpr int kFieldHeadPixels = 3;  // the brighter end
+constexpr int kFieldSpacing = 32;                                // pixels between the field's grid points
+constexpr double kFieldHalf = 6;                                 // half a segment's length, in pixels
+constexpr int kFieldHeadPixels = 3;                              // the brighter end
+constexpr double kFieldBarb = 5;                                 // an arrowhead's barb, in pixels,
+constexpr double kBarbCos = 0.8660254037844386, kBarbSin = 0.5;  // at 30 degrees to the segment
 
 Canvas PlaneCanvas(std::uint8_t* plane) { return {plane, kPlaneWidth, kPlaneHeight}; }
 
@@ -48,6 +50,13 @@ void DrawField(std::uint8_t* plane, Real K, const Mapping& map) {
       canvas.Line(x0, y0, x1, y1, kFieldLine);
       const double head = (kFieldHeadPixels - 1) / kFieldHalf;
       canvas.Line(std::llround(column + ux * (1 - head)), std::llround(row + uy * (1 - head)), x1, y1, kFieldHead);
+      // The arrowhead: two barbs back from the tip, either side of the segment.
+      const double dx = u / length, dy = v / length;
+      for (const double side : {-1.0, 1.0}) {
+        const double bx = kFieldBarb * (dx * kBarbCos - side * dy * kBarbSin);
+        const double by = kFieldBarb * (dy * kBarbCos + side * dx * kBarbSin);
+        canvas.Line(x1, y1, std::llround(x1 - bx), std::llround(y1 - by), kFieldHead);
+      }
     }
   }
 }

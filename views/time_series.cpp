@@ -31,7 +31,7 @@ std::vector<double> TimeSeries::Marks() const {
 
 namespace {
 
-constexpr int kLeft = 48, kRight = kTimeWidth - 8;  // the plots' columns
+constexpr int kLeft = 48;  // the plots' first column
 constexpr int kPlotHeight = 60;
 constexpr int kXTop = 12, kYTop = 78, kAxisRow = 142;
 
@@ -55,11 +55,16 @@ double Bound(double value) {
 }  // namespace
 
 void DrawTimeSeries(std::uint8_t* panel, const TimeSeries& series) {
-  const Canvas canvas{panel, kTimeWidth, kTimeHeight};
-  std::memset(panel, kPanelBack, kTimeWidth * kTimeHeight);
+  DrawTimeSeries(Canvas{panel, kTimeWidth, kTimeHeight}, series);
+}
+
+void DrawTimeSeries(const Canvas& canvas, const TimeSeries& series) {
+  const int kRight = canvas.width - 8;  // the plots' last column
+  canvas.Fill(kPanelBack);
   canvas.Text(0, 1,
-              "x(t) and y(t) of the plotted orbit, the last " + std::to_string(kTimeCycles) +
-                  " cycles; marks: the cycles counted",
+              canvas.width >= kTimeWidth ? "x(t) and y(t) of the plotted orbit, the last " +
+                                               std::to_string(kTimeCycles) + " cycles; marks: the cycles counted"
+                                         : "x(t), y(t): last " + std::to_string(kTimeCycles) + " cycles",
               kPanelText);
 
   const std::uint32_t kept = series.Kept();

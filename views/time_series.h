@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/observer.h"
+#include "views/draw.h"
 
 namespace views {
 
@@ -57,5 +58,7 @@ class TimeSeries final : public Observer {
 // the right edge, the marks across both, and the axes with their values.
 constexpr int kTimeCycles = 4;
 void DrawTimeSeries(std::uint8_t* panel, const TimeSeries& series);
+// The same in a part of the panel's width (canvas.stride: the panel's), beside other panels.
+void DrawTimeSeries(const Canvas& canvas, const TimeSeries& series);
 
 }  // namespace views

@@ -10,15 +10,16 @@ struct Name {
   std::string_view name;
   Set layers;
 };
-constexpr Name kNames[] = {{"cycle", kCycle}, {"nullclines", kNullclines}, {"field", kField},
-                           {"time", kTime},   {"orbit", kOrbit},           {"all", kAll}};
+constexpr Name kNames[] = {{"cycle", kCycle},     {"nullclines", kNullclines}, {"field", kField},
+                           {"time", kTime},       {"orbit", kOrbit},           {"numbers", kNumbers},
+                           {"lienard", kLienard}, {"sweep", kSweep},           {"all", kAll}};
 
 // Chosen to stand apart from the 16 standard colours (whose channels are only 00, 55, AA,
-// FF) and from the orbit's light red: the field dim, the nullclines mid, the cycle bright.
+// FF) and from the orbit's light red: the field grey, the nullclines mid, the cycle bright.
 constexpr std::uint32_t kRgb[kColorCount] = {
     0x000000,  // clear (never shown)
-    0x1E3040,  // field line
-    0x3C6078,  // field head
+    0x62707E,  // field line: a grey a projector still shows on black
+    0xA6B4C2,  // field head: brighter, with the arrowhead
     0x4878C8,  // nullcline dx/dt = 0
     0x9A62D8,  // nullcline dy/dt = 0
     0x3CE6C8,  // true cycle
@@ -31,6 +32,13 @@ constexpr std::uint32_t kRgb[kColorCount] = {
     0x3CE6C8,  // crossings
     0xE6B43C,  // true orbit
     0xFFF0A0,  // the true point
+    0xC8B464,  // tick values
+    0x8C7AB4,  // the cubic
+    0xD296F0,  // its slow branches
+    0xF06E6E,  // the plotted orbit in a panel
+    0xE6D23C,  // small-K law
+    0x64DC64,  // large-K law
+    0xF0F0F0,  // the K in force, the plotted period
 };
 
 }  // namespace
@@ -45,9 +53,9 @@ bool ParseList(std::string_view text, Set& shown, std::string& message) {
       if (n.name == item) found = &n;
     }
     if (!found) {
-      message = item.empty()
-                    ? "an empty name in the list of views '" + utf8::Printable(text) + "'"
-                    : "unknown view '" + utf8::Printable(item) + "' (cycle, nullclines, field, time, orbit or all)";
+      message = item.empty() ? "an empty name in the list of views '" + utf8::Printable(text) + "'"
+                             : "unknown view '" + utf8::Printable(item) +
+                                   "' (cycle, nullclines, field, time, orbit, numbers, lienard, sweep or all)";
       return false;
     }
     set |= found->layers;

@@ -19,12 +19,17 @@ enum Layer : unsigned {
   kField = 4,       // the direction field, under the plot
   kTime = 8,        // x(t) and y(t), a panel below the strip
   kOrbit = 16,      // the true orbit from the plotted orbit's start, over the orbit
+  kNumbers = 32,    // the values at the axes' ticks, under the plot
+  kLienard = 64,    // the orbit in the Lienard plane (x, w), a panel below the strip
+  kSweep = 128,     // the true cycle's period and amplitude against K, a panel below the strip
 };
 using Set = unsigned;
-constexpr Set kAll = kCycle | kNullclines | kField | kTime | kOrbit;
+constexpr Set kAll = kCycle | kNullclines | kField | kTime | kOrbit | kNumbers | kLienard | kSweep;
+// The views that are panels below the strip; they share its width.
+constexpr Set kPanels = kTime | kLienard | kSweep;
 
-// A comma-separated list of cycle, nullclines, field, time, orbit, or "all". False, with the message,
-// for an empty list, an empty item or an unknown name.
+// A comma-separated list of cycle, nullclines, field, time, orbit, numbers, lienard, sweep, or
+// "all". False, with the message, for an empty list, an empty item or an unknown name.
 bool ParseList(std::string_view text, Set& shown, std::string& message);
 // The list ParseList reads back as shown: the names of its single views, comma-separated; ""
 // for none.
@@ -54,6 +59,13 @@ enum Color : std::uint8_t {
   kPanelMark,   // the section crossings of the orbit
   kOrbitLine,   // the true orbit
   kOrbitPoint,  // the true point at the plotted point's t
+  kNumberText,  // the values at the ticks
+  kCubic,       // the Lienard plane's cubic w = K (x^3/3 - x), its fast part
+  kSlowBranch,  // the cubic's slow branches, |x| >= 1
+  kPanelOrbit,  // the plotted orbit in a panel
+  kLawSmall,    // the small-K law of the period
+  kLawLarge,    // the large-K law of the period
+  kPanelNow,    // the K in force, and the plotted orbit's period
   kColorCount
 };
 // 0xRRGGBB of a view colour.

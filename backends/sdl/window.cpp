@@ -241,7 +241,7 @@ bool StartVideo() {
 }
 
 // The picture's height as the window opens: with the time panel where it is asked for.
-int PictureHeight() { return kPictureHeight + ((views::Requested() & views::kTime) ? views::kTimeHeight : 0); }
+int PictureHeight() { return kPictureHeight + ((views::Requested() & views::kPanels) ? views::kTimeHeight : 0); }
 
 // The desktop's free area: without its panels, and once the window's frame is known, without
 // that either.

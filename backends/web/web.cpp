@@ -127,7 +127,7 @@ void PresentStrip() {
     session.panelShown = session.strip.PanelShown();
     if (!session.panelShown) HidePanel();
   }
-  if (session.panelShown && !session.strip.DrawTimePanel(false).Empty()) {
+  if (session.panelShown && !session.strip.DrawPanels(false).Empty()) {
     ToRgba(frame::kPanelTop, views::kTimeHeight, panelRgba);
     PutPanel(panelRgba, views::kTimeWidth, views::kTimeHeight);
   }

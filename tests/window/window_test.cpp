@@ -604,19 +604,29 @@ TEST_F(FullScreenTest, F11FillsTheScreenAndPicksFollowTheScaling) {
     darkest = std::max(darkest, static_cast<int>(shot->At(s.left + 20, y) & 0xFF));
   EXPECT_GE(darkest, 0x55 / 2) << "the horizontal axis is not visible";
 
-  // Screen pixel (605, 102) is picked at the window pixel whose centre lies on it but whose
-  // left and top edges lie on (604, 101).
-  const int x = s.left + Smooth::Straddling(605, s.width, 640),
-            y = s.top + Smooth::Straddling(102, s.height, kPictureHeight);
-  ASSERT_EQ((x - s.left) * 640 / s.width, 604);
-  ASSERT_EQ((y - s.top) * kPictureHeight / s.height, 101);
+  // A screen pixel near (600, 102) is picked at the window pixel whose centre lies on it but
+  // whose left and top edges lie on the pixel before it: the first such column and row.
+  int column = 600, row = 102;
+  const auto straddles = [](int i, int size, int count) {
+    return (Smooth::Straddling(i, size, count) * count / size) == i - 1;
+  };
+  while (column < 640 && !straddles(column, s.width, 640)) ++column;
+  while (row < 480 && !straddles(row, s.height, kPictureHeight)) ++row;
+  ASSERT_LT(column, 640);
+  ASSERT_LT(row, 480);
+  const int x = s.left + Smooth::Straddling(column, s.width, 640),
+            y = s.top + Smooth::Straddling(row, s.height, kPictureHeight);
+  ASSERT_EQ((x - s.left) * 640 / s.width, column - 1);
+  ASSERT_EQ((y - s.top) * kPictureHeight / s.height, row - 1);
   ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " " + std::to_string(x) + " " +
                     std::to_string(y) + " click 1")
                 .status,
             0);
   CaptureWhen(Picking);
   ASSERT_EQ(Xdotool("click 1").status, 0);
-  const std::string pick = "run 100000\nmouse 1 605 102\nmouse 0 605 102\nmouse 1 605 102\nmouse 0 605 102\n";
+  const std::string at = std::to_string(column) + " " + std::to_string(row);
+  const std::string pick =
+      "run 100000\nmouse 1 " + at + "\nmouse 0 " + at + "\nmouse 1 " + at + "\nmouse 0 " + at + "\n";
   Keys("s");
   const Image menu = SettledScreen([this](const Image& shot) {
     Image screen;
