@@ -5,60 +5,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/stiff_system.h"
+
 namespace instruments {
 
 namespace {
 
-namespace odeint = boost::numeric::odeint;
-using Vector = boost::numeric::ublas::vector<double>;
-using Matrix = boost::numeric::ublas::matrix<double>;
+using namespace stiff;
 
-constexpr double kTolerance = 1e-13;
 // Rejections in a row after which the step is given up: the error never came under the tolerance.
 constexpr int kMostRejections = 200;
-
-struct System {
-  double K;
-  void operator()(const Vector& u, Vector& du, double) const {
-    const double x = u[0], y = u[1];
-    du[0] = y;
-    du[1] = K * y * (1 - x * x) - x;
-  }
-};
-
-struct Jacobian {
-  double K;
-  void operator()(const Vector& u, Matrix& J, double, Vector& dfdt) const {
-    const double x = u[0], y = u[1];
-    J(0, 0) = 0;
-    J(0, 1) = 1;
-    J(1, 0) = -2 * K * x * y - 1;
-    J(1, 1) = K * (1 - x * x);
-    dfdt[0] = dfdt[1] = 0;
-  }
-};
-
-// The step's error against the tolerance (absolute and relative), as the root mean square of
-// both components; the step is accepted at 1 or less. The true cycle's solver controls its
-// steps the same way.
-double ErrorRatio(const Vector& before, const Vector& after, const Vector& error) {
-  double sum = 0;
-  for (std::size_t i = 0; i < 2; ++i) {
-    const double scale = kTolerance + kTolerance * std::max(std::fabs(before[i]), std::fabs(after[i]));
-    const double e = error[i] / scale;
-    sum += e * e;
-  }
-  return std::sqrt(sum / 2);
-}
-
-// What to divide the step size by after a step with this error ratio: ratio^(1/4) through two
-// square roots (no pow, whose last bits vary between C libraries), aimed at 0.9 of the
-// tolerance, by a factor of 5 at most either way; a ratio that is not a number shrinks the most.
-double Shrink(double ratio) {
-  const double s = std::sqrt(std::sqrt(ratio)) / 0.9;
-  if (!(s <= 5)) return 5;
-  return s < 0.2 ? 0.2 : s;
-}
 
 std::string At(const char* what, double t) {
   char text[64];
