@@ -58,3 +58,7 @@ std::string Hex(Real value);
 // A path in the temporary folder named after this test process, so that suites of two builds
 // running at once never share a file.
 std::filesystem::path TempPath(const std::string& name);
+
+// The text of line (from 0) of a strip drawn into pixels (strip::kWidth wide), read back from
+// its pixels glyph by glyph; trailing blanks cut.
+std::string StripText(const std::vector<std::uint8_t>& pixels, int line);

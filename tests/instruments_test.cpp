@@ -372,25 +372,7 @@ TEST(VdpScriptCycles, AFailedWriteIsAnError) {
 std::string StripLine(const CycleInstruments& live, int line) {
   std::vector<std::uint8_t> pixels(strip::kWidth * strip::kHeight);
   strip::Render(pixels.data(), live, {state.K, state.Sx, state.Sy}, {}, {});
-  std::string text;
-  const int top = 4 + 10 * line;
-  for (int left = 0; left + 8 <= strip::kWidth; left += 8) {
-    char found = '?';
-    for (int c = 0; c < 256; ++c) {
-      bool same = true;
-      for (int row = 0; row < 8 && same; ++row) {
-        for (int col = 0; col < 8 && same; ++col) {
-          same = ((kFont8x8[c][row] & (0x80 >> col)) != 0) == (pixels[(top + row) * strip::kWidth + left + col] != 0);
-        }
-      }
-      if (same) {
-        found = c == 0 ? ' ' : static_cast<char>(c);
-        break;
-      }
-    }
-    text += found;
-  }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
+  return StripText(pixels, line);
 }
 
 // The plotted time and the last time the orbit was at x < 0, and the x range late in the run.

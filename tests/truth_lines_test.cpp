@@ -20,26 +20,7 @@
 namespace {
 
 // The text of a strip line, read back from its pixels glyph by glyph.
-std::string LineOf(const std::vector<std::uint8_t>& pixels, int line) {
-  std::string text;
-  const int top = 4 + 10 * line;
-  for (int left = 0; left + 8 <= strip::kWidth; left += 8) {
-    char found = '?';
-    for (int c = 0; c < 256; ++c) {
-      bool same = true;
-      for (int row = 0; row < 8 && same; ++row) {
-        for (int col = 0; col < 8 && same; ++col)
-          same = ((kFont8x8[c][row] & (0x80 >> col)) != 0) == (pixels[(top + row) * strip::kWidth + left + col] != 0);
-      }
-      if (same) {
-        found = c == 0 ? ' ' : static_cast<char>(c);
-        break;
-      }
-    }
-    text += found;
-  }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+std::string LineOf(const std::vector<std::uint8_t>& pixels, int line) { return StripText(pixels, line); }
 
 std::vector<std::uint8_t> Strip(const instruments::CycleInstruments& live, const strip::Truth& truth = {}) {
   std::vector<std::uint8_t> pixels(strip::kWidth * strip::kHeight);
