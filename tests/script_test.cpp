@@ -604,8 +604,16 @@ TEST(VdpScriptCommand, AFatalSignalDuringTheRunLeavesTheOldFiles) {
     }
     EXPECT_GT(written, 0u) << "nothing of the trace was written during the run";
     kill(pid, signal);
+    // A signal the program failed to act on would leave it writing an endless trace: it gets
+    // ten seconds, then SIGKILL.
     int status = 0;
-    waitpid(pid, &status, 0);
+    pid_t ended = 0;
+    for (int tries = 0; tries < 1000 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
     EXPECT_EQ(Slurp(trace), "old trace") << signal;
     EXPECT_EQ(Slurp(png), "old picture") << signal;
