@@ -16,8 +16,8 @@ namespace instruments {
 
 namespace {
 
-constexpr std::size_t kBlock = 4096;  // steps handed over at once
-constexpr std::size_t kWaiting = 8;   // blocks that may wait for the worker
+constexpr std::size_t kBlock = 4096;                  // steps handed over at once
+[[maybe_unused]] constexpr std::size_t kWaiting = 8;  // blocks that may wait for the worker
 
 }  // namespace
 
