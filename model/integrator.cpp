@@ -6,7 +6,6 @@
 
 #include "model/fast_step.h"
 #include "model/scheme.h"
-#include "model/soft_fast_step.h"
 #include "model/state.h"
 
 Real RhsX(Real a, Real b) { return scheme::RhsX{}(a, b); }
@@ -87,14 +86,13 @@ struct InlineRhsY {
 }  // namespace
 
 [[gnu::flatten]] void AcceptedStep() {
-#if VDP_SOFT_REAL && !defined(__wasm__)
+#if VDP_SOFT_REAL
   // First on the software Real's common cases alone, which nearly every step stays in; the
-  // step is made again in full when any operation left them. Not in the browser: there the
-  // flags, one more value per Real, cost more than the checks they replace.
+  // step is made again in full when any operation left them.
   SoftNormal X = state.X, Y = state.Y;
   const SoftNormal K = state.K;
   scheme::FullSteps(X, Y, InlineRhsY<SoftNormal>{K}, SoftNormal(state.Step));
-  if (X.Ok() & Y.Ok()) [[likely]] {
+  if (X.Ok() && Y.Ok()) [[likely]] {
     state.X = X.Value();
     state.Y = Y.Value();
     return;
@@ -105,10 +103,8 @@ struct InlineRhsY {
 
 // The fast step where the machine has it; it gives the same bits and falls back to the plain one.
 void IntegrateStep() {
-#if defined(VDP_FAST_STEP)
+#if defined(VDP_FAST_STEP) || defined(VDP_SOFT_FAST_STEP)
   FastIntegrateStep();
-#elif defined(VDP_SOFT_FAST_STEP)
-  SoftFastIntegrateStep();
 #else
   PlainIntegrateStep();
 #endif
