@@ -6,6 +6,9 @@
 
 #include "model/fast_step.h"
 #include "model/scheme.h"
+#if VDP_SOFT_REAL
+#include "model/soft_normal.h"
+#endif
 #include "model/state.h"
 
 Real RhsX(Real a, Real b) { return scheme::RhsX{}(a, b); }

@@ -1,5 +1,6 @@
 // SoftReal against the x87 (where there is one) and against MPFR at 64 bits with the extended
 // exponent range and subnormals, on special and boundary operands of every operation.
+#include "model/soft_normal.h"
 #include "model/soft_real.h"
 
 #include <gtest/gtest.h>
