@@ -88,8 +88,18 @@ struct InlineRhsY {
 
 }  // namespace
 
-[[gnu::flatten]] void AcceptedStep() {
 #if VDP_SOFT_REAL
+namespace {
+
+// The accepted step on the software Real in full, for the few steps that leave its common
+// cases: a function of its own, so that the common path stays a small one.
+[[gnu::noinline, gnu::flatten]] void FullAcceptedStep() {
+  scheme::FullSteps(state.X, state.Y, InlineRhsY<Real>{state.K}, state.Step);
+}
+
+}  // namespace
+
+[[gnu::flatten]] void AcceptedStep() {
   // First on the software Real's common cases alone, which nearly every step stays in; the
   // step is made again in full when any operation left them.
   SoftNormal X = state.X, Y = state.Y;
@@ -100,9 +110,13 @@ struct InlineRhsY {
     state.Y = Y.Value();
     return;
   }
-#endif
+  FullAcceptedStep();
+}
+#else
+[[gnu::flatten]] void AcceptedStep() {
   scheme::FullSteps(state.X, state.Y, InlineRhsY<Real>{state.K}, state.Step);
 }
+#endif
 
 // The fast step where the machine has it; it gives the same bits and falls back to the plain one.
 void IntegrateStep() {

@@ -196,11 +196,13 @@ class SoftReal {
   // (wasm), four 32-bit products are faster.
   [[gnu::always_inline]] static void Multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo) {
 #if defined(__wasm__)
+    // Each partial sum below stays under 2^64: (2^32 - 1)^2 + 2 (2^32 - 1) = 2^64 - 1.
     const std::uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
-    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
-    lo = (middle << 32) | (p00 & 0xFFFFFFFF);
-    hi = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+    const std::uint64_t p00 = a0 * b0;
+    const std::uint64_t t = a1 * b0 + (p00 >> 32);
+    const std::uint64_t u = a0 * b1 + (t & 0xFFFFFFFF);
+    lo = (u << 32) | (p00 & 0xFFFFFFFF);
+    hi = a1 * b1 + (t >> 32) + (u >> 32);
 #else
     const U128 p = static_cast<U128>(a) * b;
     hi = static_cast<std::uint64_t>(p >> 64);
