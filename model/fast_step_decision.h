@@ -20,8 +20,8 @@ namespace trial {
 struct Parameters {
   RealBits bits[4];  // K, EpsilonX, EpsilonY, Step
   double K, EpsilonX, EpsilonY, Step;
-  unsigned usable = 0;     // every guard holds
-  bool kExact = true;      // K is the double K
+  unsigned usable = 0;       // every guard holds
+  bool kExact = true;        // K is the double K
   bool kPowerOfTwo = false;  // K = ±2^k
 };
 
@@ -54,11 +54,11 @@ template <class Refresh>
 template <class Judge>
 [[gnu::always_inline]] inline bool Decide(unsigned& d, Real& h, double& hd, const Real& lowest, Judge judge) {
   while (!(d & kPass)) [[unlikely]] {
-    if (!(d & kHalve) || !(h / 2 >= lowest)) return false;
-    h = h / 2;
-    hd = hd / 2;
-    d = judge(hd);
-  }
+      if (!(d & kHalve) || !(h / 2 >= lowest)) return false;
+      h = h / 2;
+      hd = hd / 2;
+      d = judge(hd);
+    }
   return !(d & kHalve) && (d & (kDouble | kHold));
 }
 

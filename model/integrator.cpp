@@ -113,9 +113,7 @@ namespace {
   FullAcceptedStep();
 }
 #else
-[[gnu::flatten]] void AcceptedStep() {
-  scheme::FullSteps(state.X, state.Y, InlineRhsY<Real>{state.K}, state.Step);
-}
+[[gnu::flatten]] void AcceptedStep() { scheme::FullSteps(state.X, state.Y, InlineRhsY<Real>{state.K}, state.Step); }
 #endif
 
 // The fast step where the machine has it; it gives the same bits and falls back to the plain one.

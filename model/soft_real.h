@@ -84,7 +84,8 @@ class SoftReal {
   template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
   [[gnu::always_inline]] friend SoftReal operator*(SoftReal a, Int n) {
     const auto slow = [=] { return Mul(a, SoftReal(n)); };
-    if (n > 0 && (n & (n - 1)) == 0) return ScaleCommon(a.m_, a.se_, __builtin_ctz(static_cast<unsigned>(n)), Made{}, slow);
+    if (n > 0 && (n & (n - 1)) == 0)
+      return ScaleCommon(a.m_, a.se_, __builtin_ctz(static_cast<unsigned>(n)), Made{}, slow);
     return slow();
   }
   template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>

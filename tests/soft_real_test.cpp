@@ -1,6 +1,5 @@
 // SoftReal against the x87 (where there is one) and against MPFR at 64 bits with the extended
 // exponent range and subnormals, on special and boundary operands of every operation.
-#include "model/soft_normal.h"
 #include "model/soft_real.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "model/real_bits.h"
+#include "model/soft_normal.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VDP_HAVE_X87 1

@@ -1,8 +1,9 @@
 """Two builds of the page side by side in headless Chromium: loads of this build's vdp.html and
 of an older build's alternate, each measured over the same time, so that a shared machine's
 load falls on both alike. Prints each load's steps per second, each build's median and spread
-(lowest to highest), and the ratio of the medians. Then, on this build, the longest gap of a
-4 ms timer on the page's main thread after K is set to 100, 90 and 80 through the menu.
+(lowest to highest), and the ratio of the medians. Then, on this build's full page (the strip,
+which computes the true cycle of each new K), the longest gap of a 4 ms timer on the page's
+main thread after K is set to 100, 90 and 80 through the menu.
 
     python3 scripts/web/page_bench.py WEB_BUILD_DIR OLDER_WEB_BUILD_DIR [LOADS] [SECONDS] [QUERY]
 
@@ -87,7 +88,7 @@ try:
         print(f"{name}: median {m:.4g} steps/s, spread {min(r):.4g} to {max(r):.4g} ({loads} loads of {seconds:g} s)")
     print(f"ratio of the medians: {medians[0] / medians[1]:.3f}")
 
-    browser.navigate(f"http://127.0.0.1:{servers[0][1]}/vdp.html?{query}")
+    browser.navigate(f"http://127.0.0.1:{servers[0][1]}/vdp.html")
     started(browser)
     time.sleep(1)
     if browser.evaluate("typeof Module._vdp_key") != "function":
