@@ -94,9 +94,12 @@ __attribute__((always_inline)) inline void FastBody() {
   // Halvings are rare: only then does the step size travel in a local.
   Real h;
   const bool halved = !(d & kPass);
-  if (halved) h = state.Step;
-  if (!Decide(d, h, hd, kWindowLow, [&](double hd) { return Judge(x, y, k, hd, epsHi, epsLo); }))
-    return fallBack(UnsettledCount(counts, d));
+  if (halved) {
+    h = state.Step;
+    if (!Halve(d, h, hd, kWindowLow, [&](double hd) { return Judge(x, y, k, hd, epsHi, epsLo); }))
+      return fallBack(UnsettledCount(counts, d));
+  }
+  if (!Settled(d)) return fallBack(UnsettledCount(counts, d));
 
   // Every double operation above must have been an exact or a normal rounding. d depends on
   // all of them, so the flags are read after them.

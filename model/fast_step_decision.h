@@ -47,19 +47,28 @@ template <class Refresh>
 
 // The plain step's halving loop on the trial's decisions. d is the decision for the entry
 // Step, h and hd that Step as a Real and as a double; judge(hd) decides again for a halved
-// one. While the trial says the step fails, h and hd halve, as the plain step's Step does;
-// a halving below lowest, or a decision that is neither a certain halving nor a certain pass,
-// stops the loop. True when the last decision settles the call: a certain pass, and certainly
-// either a doubling or none. Then d holds it, and h the Step it passed with.
+// one. While the trial says the step fails, h and hd halve, as the plain step's Step does.
+// False when a decision is neither a certain halving nor a certain pass, or a halving would go
+// below lowest; true when d is a certain pass for the Step h.
+template <class Judge>
+[[gnu::always_inline]] inline bool Halve(unsigned& d, Real& h, double& hd, const Real& lowest, Judge judge) {
+  while (!(d & kPass)) {
+    if (!(d & kHalve) || !(h / 2 >= lowest)) return false;
+    h = h / 2;
+    hd = hd / 2;
+    d = judge(hd);
+  }
+  return true;
+}
+
+// Whether a pass settles the call: certainly no halving, and certainly either a doubling or
+// none.
+inline bool Settled(unsigned d) { return !(d & kHalve) && (d & (kDouble | kHold)); }
+
+// Both: the call's decision, taken by the trial alone, and then held in d.
 template <class Judge>
 [[gnu::always_inline]] inline bool Decide(unsigned& d, Real& h, double& hd, const Real& lowest, Judge judge) {
-  while (!(d & kPass)) [[unlikely]] {
-      if (!(d & kHalve) || !(h / 2 >= lowest)) return false;
-      h = h / 2;
-      hd = hd / 2;
-      d = judge(hd);
-    }
-  return !(d & kHalve) && (d & (kDouble | kHold));
+  return Halve(d, h, hd, lowest, judge) && Settled(d);
 }
 
 // Judge's answer when it proved nothing: its bound out of range, or no decision certain.
