@@ -14,7 +14,6 @@
 
 #include "model/integrator.h"
 #include "model/scheme.h"
-#include "model/soft_fast_step.h"
 #include "model/state.h"
 
 namespace {
@@ -68,11 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #endif
     plain = state;
     state = fast;
-#ifdef VDP_FAST_STEP
     FastIntegrateStep();
-#else
-    SoftFastIntegrateStep();
-#endif
     fast = state;
     if (!Same(plain.X, fast.X) || !Same(plain.Y, fast.Y) || !Same(plain.Step, fast.Step)) {
       std::fprintf(stderr, "fast and plain step differ after call %d\n", i + 1);

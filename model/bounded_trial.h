@@ -82,6 +82,11 @@
 
 #include "model/real.h"
 
+// The trial's vectors never cross a call: every function here is inlined into the fast steps.
+// The compilers' note that four-lane vectors pass differently without AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace trial {
 
 // Value and bound lanes: {v, |v|-formula}; a Quad holds two such pairs, the trial's
@@ -337,3 +342,5 @@ __attribute__((always_inline)) inline unsigned Judge(XValue x, YValue y, KValue 
 }
 
 }  // namespace trial
+
+#pragma GCC diagnostic pop

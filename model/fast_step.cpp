@@ -9,17 +9,16 @@
 // on the register stack (model/x87_full_step.h), and writes X and Y at once; they are put
 // back for a fallback, and the step is made again only if Step changed. The trial's
 // half-steps A and B share one four-lane vector; an AVX2 build is chosen at run time where it
-// exists. This file holds what is x86's own: the parameter cache, the MXCSR flags and the
-// dispatch.
+// exists (model/fast_step_decision.h, with the parameter cache and the halving loop the two
+// fast steps share). This file holds what is the x87's own: the MXCSR flags and the accepted
+// step's asm.
 #include "model/fast_step.h"
 
 #ifdef VDP_FAST_STEP
 
-#include <emmintrin.h>
-
 #include <cstdint>
 
-#include "model/bounded_trial.h"
+#include "model/fast_step_decision.h"
 #include "model/integrator.h"
 #include "model/state.h"
 #include "model/x87_full_step.h"
@@ -36,35 +35,15 @@ using x87::Point;
 inline void CopyReal(Real& to, const Real& from) { StoreBits(&to, LoadBits(&from)); }
 
 FastStepCounts counts;
+Parameters parameters;
 
 // MXCSR: the invalid, overflow and underflow flags, and the rounding control (nearest is 0).
 constexpr std::uint32_t kFlagsToWatch = 0x1 | 0x8 | 0x10;
 constexpr std::uint32_t kRoundingControl = 0x6000;
 
-// K, the tolerances and Step change only now and then: what the step needs of them (doubles,
-// guards, the form of K) is kept with the bytes they came from, and a call compares the four
-// values' bytes at once in place of converting again. All zero bytes are four zeros, so the
-// cache starts valid: 0 is a usable K, and not a usable tolerance or Step.
-struct Parameters {
-  __m128i bytes[4];  // K, EpsilonX, EpsilonY, Step: their 10 bytes, the padding cleared
-  double K, EpsilonX, EpsilonY, Step;
-  bool usable;       // every guard holds
-  bool kExact;       // K is the double K
-  bool kPowerOfTwo;  // K = ±2^k
-};
-Parameters parameters{{}, 0, 0, 0, 0, false, true, false};
-
-inline __m128i BytesOf(const Real& v) {
-  const __m128i tenBytes = _mm_set_epi16(0, 0, 0, -1, -1, -1, -1, -1);
-  return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&v)), tenBytes);
-}
-
-__attribute__((noinline, cold)) void Refresh() {
-  Parameters& p = parameters;
-  p.bytes[0] = BytesOf(state.K);
-  p.bytes[1] = BytesOf(state.EpsilonX);
-  p.bytes[2] = BytesOf(state.EpsilonY);
-  p.bytes[3] = BytesOf(state.Step);
+// What the x87 step needs of the parameters: their doubles, whether they pass the window's
+// guards, and whether K is its double (then the asm multiplies by the double).
+[[gnu::noinline, gnu::cold]] void Refresh(Parameters& p) {
   p.K = static_cast<double>(state.K);
   p.EpsilonX = static_cast<double>(state.EpsilonX);
   p.EpsilonY = static_cast<double>(state.EpsilonY);
@@ -72,22 +51,12 @@ __attribute__((noinline, cold)) void Refresh() {
   p.usable = ZeroOrInWindow(state.K) && PositiveInWindow(state.EpsilonX) && PositiveInWindow(state.EpsilonY) &&
              PositiveInWindow(state.Step);
   p.kExact = BitsOf(static_cast<Real>(p.K)) == BitsOf(state.K);
-  p.kPowerOfTwo = BitsOf(state.K).significand == 1ull << 63;
-}
-
-inline const Parameters& CurrentParameters() {
-  const Parameters& p = parameters;
-  const __m128i changed = _mm_or_si128(
-      _mm_or_si128(_mm_xor_si128(BytesOf(state.K), p.bytes[0]), _mm_xor_si128(BytesOf(state.EpsilonX), p.bytes[1])),
-      _mm_or_si128(_mm_xor_si128(BytesOf(state.EpsilonY), p.bytes[2]), _mm_xor_si128(BytesOf(state.Step), p.bytes[3])));
-  if (__builtin_expect(_mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) != 0xFFFF, 0)) Refresh();
-  return p;
 }
 
 // The fast step's body, compiled once for every x86-64 and once with AVX2 (which makes each
 // Quad operation one instruction instead of two).
 __attribute__((always_inline)) inline void FastBody() {
-  const Parameters& p = CurrentParameters();
+  const Parameters& p = CurrentParameters(parameters, Refresh);
   const bool guarded = !(Bit(ZeroOrInWindow(state.X)) & Bit(ZeroOrInWindow(state.Y)) & Bit(p.usable));
   const bool kPowerOfTwo = p.kPowerOfTwo;
   const double kd = p.K;
@@ -127,14 +96,10 @@ __attribute__((always_inline)) inline void FastBody() {
   const bool halved = !(d & kPass);
   if (halved) {
     h = state.Step;
-    while (!(d & kPass)) {
-      if (!(d & kHalve) || !(h / 2 >= kWindowLow)) return fallBack(counts.uncertain);
-      h = h / 2;
-      hd = hd / 2;
-      d = Judge(x, y, k, hd, epsHi, epsLo);
-    }
+    if (!Halve(d, h, hd, kWindowLow, [&](double hd) { return Judge(x, y, k, hd, epsHi, epsLo); }))
+      return fallBack(UnsettledCount(counts, d));
   }
-  if ((d & kHalve) || !(d & (kDouble | kHold))) return fallBack(counts.uncertain);
+  if (!Settled(d)) return fallBack(UnsettledCount(counts, d));
 
   // Every double operation above must have been an exact or a normal rounding. d depends on
   // all of them, so the flags are read after them.
@@ -157,23 +122,13 @@ __attribute__((always_inline)) inline void FastBody() {
   }
 }
 
+void FastIntegrateStepSse2() { FastBody(); }
+[[gnu::target("avx2")]] void FastIntegrateStepAvx2() { FastBody(); }
+
 }  // namespace
 
 FastStepCounts& FastStepStats() { return counts; }
-
-void FastIntegrateStepSse2() { FastBody(); }
-__attribute__((target("avx2"))) void FastIntegrateStepAvx2() { FastBody(); }
-
-bool FastStepHasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
-
-void FastIntegrateStep() {
-  if (FastStepHasAvx2())
-    FastIntegrateStepAvx2();
-  else
-    FastIntegrateStepSse2();
-}
+void FastIntegrateStep() { Dispatch<FastIntegrateStepSse2, FastIntegrateStepAvx2>(); }
+std::span<const FastStepBuild> FastStepBuilds() { return BuildsOf<FastIntegrateStepSse2, FastIntegrateStepAvx2>(); }
 
 #endif

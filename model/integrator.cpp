@@ -6,7 +6,9 @@
 
 #include "model/fast_step.h"
 #include "model/scheme.h"
-#include "model/soft_fast_step.h"
+#if VDP_SOFT_REAL
+#include "model/soft_normal.h"
+#endif
 #include "model/state.h"
 
 Real RhsX(Real a, Real b) { return scheme::RhsX{}(a, b); }
@@ -86,29 +88,38 @@ struct InlineRhsY {
 
 }  // namespace
 
+#if VDP_SOFT_REAL
+namespace {
+
+// The accepted step on the software Real in full, for the few steps that leave its common
+// cases: a function of its own, so that the common path stays a small one.
+[[gnu::noinline, gnu::flatten]] void FullAcceptedStep() {
+  scheme::FullSteps(state.X, state.Y, InlineRhsY<Real>{state.K}, state.Step);
+}
+
+}  // namespace
+
 [[gnu::flatten]] void AcceptedStep() {
-#if VDP_SOFT_REAL && !defined(__wasm__)
   // First on the software Real's common cases alone, which nearly every step stays in; the
-  // step is made again in full when any operation left them. Not in the browser: there the
-  // flags, one more value per Real, cost more than the checks they replace.
+  // step is made again in full when any operation left them.
   SoftNormal X = state.X, Y = state.Y;
   const SoftNormal K = state.K;
   scheme::FullSteps(X, Y, InlineRhsY<SoftNormal>{K}, SoftNormal(state.Step));
-  if (X.Ok() & Y.Ok()) [[likely]] {
+  if (X.Ok() && Y.Ok()) [[likely]] {
     state.X = X.Value();
     state.Y = Y.Value();
     return;
   }
-#endif
-  scheme::FullSteps(state.X, state.Y, InlineRhsY<Real>{state.K}, state.Step);
+  FullAcceptedStep();
 }
+#else
+[[gnu::flatten]] void AcceptedStep() { scheme::FullSteps(state.X, state.Y, InlineRhsY<Real>{state.K}, state.Step); }
+#endif
 
 // The fast step where the machine has it; it gives the same bits and falls back to the plain one.
 void IntegrateStep() {
-#if defined(VDP_FAST_STEP)
+#if defined(VDP_FAST_STEP) || defined(VDP_SOFT_FAST_STEP)
   FastIntegrateStep();
-#elif defined(VDP_SOFT_FAST_STEP)
-  SoftFastIntegrateStep();
 #else
   PlainIntegrateStep();
 #endif

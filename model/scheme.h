@@ -12,7 +12,7 @@ namespace scheme {
 // dx/dt = y: returns its first argument; called as RhsX(y, x).
 struct RhsX {
   template <class T>
-  T operator()(T a, T) const {
+  constexpr T operator()(T a, T) const {
     return a;
   }
 };
@@ -21,7 +21,7 @@ struct RhsX {
 template <class T>
 struct RhsY {
   const T& K;
-  T operator()(T a, T b) const {
+  constexpr T operator()(T a, T b) const {
     // ((K·b)·(1 − a·a)) − a
     const T p = K * b;
     const T q = a * a;
@@ -34,7 +34,7 @@ struct RhsY {
 // Increment = ((4·k2 + k1) + k3) / 6 (always inlined: a call would pass each software Real
 // through memory, in wasm, at more than the cost of its three operations)
 template <class T>
-[[gnu::always_inline]] inline T Increment(T k1, T k2, T k3) {
+[[gnu::always_inline]] constexpr T Increment(T k1, T k2, T k3) {
   const T fourK2 = 4 * k2;
   T sum = fourK2 + k1;
   sum = sum + k3;
@@ -44,7 +44,7 @@ template <class T>
 // A trial half-step from v, u1 being the first argument of f in k1 and u2 in k2 and k3.
 // Half-step A: u1 = u, u2 = u + h. Half-step B: u1 = HalfBase = h/2 + u, u2 = h/2 + HalfBase.
 template <class T, class F>
-inline T HalfStep(F f, T u1, T u2, T v, T h) {
+constexpr T HalfStep(F f, T u1, T u2, T v, T h) {
   // k1 = (f(u1, v)·h) / 2
   T k1 = f(u1, v) * h;
   k1 = k1 / 2;
@@ -64,7 +64,7 @@ inline T HalfStep(F f, T u1, T u2, T v, T h) {
 
 // The full (accepted) step from u and v; returns the new v.
 template <class T, class F>
-inline T FullStep(F f, T u, T v, T h) {
+constexpr T FullStep(F f, T u, T v, T h) {
   // k1 = f(u, v)·h
   const T k1 = f(u, v) * h;
   // k2 = f(h/2 + u, v + k1/2)·h
@@ -86,7 +86,7 @@ inline T FullStep(F f, T u, T v, T h) {
 // The accepted step from (X, Y): X first, then Y from the new X; rhsY is dy/dt (RhsY, or a
 // caller's wrapper of it).
 template <class T, class FY>
-[[gnu::always_inline]] inline void FullSteps(T& X, T& Y, FY rhsY, T h) {
+[[gnu::always_inline]] constexpr void FullSteps(T& X, T& Y, FY rhsY, T h) {
   X = FullStep(RhsX{}, Y, X, h);
   Y = FullStep(rhsY, X, Y, h);
 }

@@ -18,17 +18,16 @@
 // and Step stay in [2^-1000, 2^1000), so their conversions and the products Eps (1 ± 2^-40)
 // are normal; every halved Step stays at least 2^-kExponentStep.
 //
-// On x86-64 the step is built twice, as the x87 build's is: for every x86-64 and with AVX2,
-// chosen where the processor has it. The trial's operations and their doubles are the same in
-// both (nothing is contracted), so are its decisions.
-#include "model/soft_fast_step.h"
+// The parameter cache, the halving loop and the AVX2 choice are the x87 step's too
+// (model/fast_step_decision.h).
+#include "model/fast_step.h"
 
 #ifdef VDP_SOFT_FAST_STEP
 
 #include <cstdint>
 #include <cstring>
 
-#include "model/bounded_trial.h"
+#include "model/fast_step_decision.h"
 #include "model/integrator.h"
 #include "model/state.h"
 
@@ -91,27 +90,11 @@ inline double NearestDouble(Real v) {
   return d;
 }
 
-// Judge's answer when it proved nothing: its bound out of range, or no decision certain.
-constexpr unsigned kUndecided = 0;
+FastStepCounts counts;
+Parameters parameters;
 
-SoftFastStepCounts counts;
-
-// K, the tolerances and Step change only now and then: their doubles and guards are kept with
-// the words they came from, and a call compares the words in place of converting again. All
-// zero words are four zeros, which fail the guards of the tolerances and Step.
-struct Parameters {
-  RealBits bits[4];  // K, EpsilonX, EpsilonY, Step
-  double K, EpsilonX, EpsilonY, Step;
-  unsigned usable;  // every guard holds
-};
-Parameters parameters{};
-
-[[gnu::noinline, gnu::cold]] void Refresh() {
-  Parameters& p = parameters;
-  p.bits[0] = BitsOf(state.K);
-  p.bits[1] = BitsOf(state.EpsilonX);
-  p.bits[2] = BitsOf(state.EpsilonY);
-  p.bits[3] = BitsOf(state.Step);
+// What the soft step needs of the parameters: their doubles and the guards' verdict.
+[[gnu::noinline, gnu::cold]] void Refresh(Parameters& p) {
   p.K = NearestDouble(state.K);
   p.EpsilonX = NearestDouble(state.EpsilonX);
   p.EpsilonY = NearestDouble(state.EpsilonY);
@@ -120,31 +103,11 @@ Parameters parameters{};
              PositiveInWindowOf<kExponentTolerance>(state.EpsilonY) & PositiveInWindowOf<kExponentStep>(state.Step);
 }
 
-inline const Parameters& CurrentParameters() {
-  const Parameters& p = parameters;
-  // Without branches: the four are compared on every call.
-  auto differs = [](const Real& v, const RealBits& b) {
-    const RealBits a = BitsOf(v);
-    return (a.significand ^ b.significand) | static_cast<std::uint64_t>(a.signExponent ^ b.signExponent);
-  };
-  if ((differs(state.K, p.bits[0]) | differs(state.EpsilonX, p.bits[1]) | differs(state.EpsilonY, p.bits[2]) |
-       differs(state.Step, p.bits[3])) != 0) [[unlikely]]
-    Refresh();
-  return p;
-}
-
 const Real kLowestStep = RealFromBits(kBias - kExponentStep, std::uint64_t{1} << 63);
 
-}  // namespace
-
-SoftFastStepCounts& SoftFastStepStats() { return counts; }
-
-namespace {
-
-// The step's body, compiled for every machine and, on x86-64, once more with AVX2 (each Quad
-// operation of the trial is then one instruction instead of two).
+// The step's body, compiled for every machine and, on x86-64, once more with AVX2.
 [[gnu::always_inline]] inline void SoftFastBody() {
-  const Parameters& p = CurrentParameters();
+  const Parameters& p = CurrentParameters(parameters, Refresh);
   const unsigned guards = ZeroOrInWindowOf<kExponentXY>(state.X) & ZeroOrInWindowOf<kExponentXY>(state.Y) & p.usable;
   if (!guards) {
     ++counts.guarded;
@@ -156,46 +119,41 @@ namespace {
   const Pair eps = {p.EpsilonX, p.EpsilonY};
   const Pair epsHi = eps * kUp, epsLo = eps * kDown;
   double hd = p.Step;
-  auto judge = [&]() __attribute__((always_inline)) { return Judge<true, kExponentStep>(x, y, k, hd, epsHi, epsLo); };
-  unsigned d = judge();
-  auto fallBack = [&] {
-    ++(d == kUndecided ? counts.undecided : counts.uncertain);
-    PlainIntegrateStep();
+  const auto judge = [&](double hd) __attribute__((always_inline)) {
+    return Judge<true, kExponentStep>(x, y, k, hd, epsHi, epsLo);
   };
+  unsigned d = judge(hd);
   Real h = state.Step;
-  while (!(d & kPass)) [[unlikely]] {
-      if (!(d & kHalve) || !(h / 2 >= kLowestStep)) return fallBack();
-      h = h / 2;
-      hd = hd / 2;
-      d = judge();
-    }
-  if ((d & kHalve) || !(d & (kDouble | kHold))) [[unlikely]]
-    return fallBack();
+  if (!Decide(d, h, hd, kLowestStep, judge)) [[unlikely]] {
+    ++UnsettledCount(counts, d);
+    return PlainIntegrateStep();
+  }
   ++counts.fast;
   if (d & kDouble) h = h * 2;
   state.Step = h;
   AcceptedStep();
 }
 
-}  // namespace
-
 #if defined(__x86_64__)
 void SoftFastIntegrateStepSse2() { SoftFastBody(); }
 [[gnu::target("avx2")]] void SoftFastIntegrateStepAvx2() { SoftFastBody(); }
+#endif
 
-bool SoftFastStepHasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
+}  // namespace
 
-void SoftFastIntegrateStep() {
-  if (SoftFastStepHasAvx2())
-    SoftFastIntegrateStepAvx2();
-  else
-    SoftFastIntegrateStepSse2();
+FastStepCounts& FastStepStats() { return counts; }
+
+#if defined(__x86_64__)
+void FastIntegrateStep() { Dispatch<SoftFastIntegrateStepSse2, SoftFastIntegrateStepAvx2>(); }
+std::span<const FastStepBuild> FastStepBuilds() {
+  return BuildsOf<SoftFastIntegrateStepSse2, SoftFastIntegrateStepAvx2>();
 }
 #else
-void SoftFastIntegrateStep() { SoftFastBody(); }
+void FastIntegrateStep() { SoftFastBody(); }
+std::span<const FastStepBuild> FastStepBuilds() {
+  static const FastStepBuild builds[] = {{"soft", FastIntegrateStep}};
+  return builds;
+}
 #endif
 
 #endif

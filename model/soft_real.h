@@ -83,13 +83,10 @@ class SoftReal {
   // int takes these (a template, so that no floating operand converts to int on the way).
   template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
   [[gnu::always_inline]] friend SoftReal operator*(SoftReal a, Int n) {
-    if (n > 0 && (n & (n - 1)) == 0) {
-      const int k = __builtin_ctz(static_cast<unsigned>(n));
-      const unsigned e = a.se_ & 0x7FFFu;
-      if (e - 1u < 0x7FFEu - static_cast<unsigned>(k) && (a.m_ >> 63))
-        return {static_cast<std::uint16_t>(a.se_ + k), a.m_, 0};
-    }
-    return Mul(a, SoftReal(n));
+    const auto slow = [=] { return Mul(a, SoftReal(n)); };
+    if (n > 0 && (n & (n - 1)) == 0)
+      return ScaleCommon(a.m_, a.se_, __builtin_ctz(static_cast<unsigned>(n)), Made{}, slow);
+    return slow();
   }
   template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
   [[gnu::always_inline]] friend SoftReal operator*(Int n, SoftReal a) {
@@ -97,14 +94,11 @@ class SoftReal {
   }
   template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
   [[gnu::always_inline]] friend SoftReal operator/(SoftReal a, Int n) {
-    if (n > 0 && (n & (n - 1)) == 0) {
-      const int k = __builtin_ctz(static_cast<unsigned>(n));
-      const unsigned e = a.se_ & 0x7FFFu;
-      if (e > static_cast<unsigned>(k) && e < 0x7FFFu && (a.m_ >> 63))
-        return {static_cast<std::uint16_t>(a.se_ - k), a.m_, 0};
-    }
+    const auto slow = [=] { return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_)); };
+    if (n > 0 && (n & (n - 1)) == 0)
+      return ScaleCommon(a.m_, a.se_, -__builtin_ctz(static_cast<unsigned>(n)), Made{}, slow);
     if (n > 0 && n < 0x10000) return DivBySmall(a, n);
-    return Unpack(DivSlow(a.m_, a.se_, SoftReal(n).m_, SoftReal(n).se_));
+    return slow();
   }
 
   SoftReal& operator+=(SoftReal b) { return *this = *this + b; }
@@ -158,31 +152,7 @@ class SoftReal {
 
   // The result from a significand z whose top bit, at bit 127, stands for 2^(e - bias):
   // z is normalised, rounded once to 64 bits (or to the subnormal grid below e = 1).
-  static SoftReal Round(std::uint16_t sign, U128 z, int e) {
-    if (z == 0) return {sign, 0, 0};
-    const std::uint64_t high = static_cast<std::uint64_t>(z >> 64);
-    const int shift = high ? __builtin_clzll(high) : 64 + __builtin_clzll(static_cast<std::uint64_t>(z));
-    z <<= shift;
-    e -= shift;
-    if (e < 1) [[unlikely]] {
-      const int right = 1 - e;  // onto the subnormal grid, keeping a sticky bit
-      z = right >= 128 ? U128{1} : (z >> right) | U128{(z << (128 - right)) != 0};
-      e = 0;
-    }
-    std::uint64_t m = static_cast<std::uint64_t>(z >> 64);
-    const std::uint64_t rest = static_cast<std::uint64_t>(z);
-    const std::uint64_t half = kIntegerBit;
-    if (rest > half || (rest == half && (m & 1))) {
-      if (++m == 0) {
-        m = kIntegerBit;
-        ++e;
-      } else if (e == 0 && (m >> 63)) {
-        e = 1;  // rounded up from the largest subnormal to the smallest normal
-      }
-    }
-    if (e >= 0x7FFF) return {static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit, 0};
-    return {static_cast<std::uint16_t>(sign | e), m, 0};
-  }
+  static SoftReal Round(std::uint16_t sign, U128 z, int e);
 
   // A normalised significand hi (top bit set) with the bits below it in lo, for exponent e in
   // the normal range: rounded to nearest even; a carry out of the top moves to the exponent.
@@ -227,11 +197,13 @@ class SoftReal {
   // (wasm), four 32-bit products are faster.
   [[gnu::always_inline]] static void Multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo) {
 #if defined(__wasm__)
+    // Each partial sum below stays under 2^64: (2^32 - 1)^2 + 2 (2^32 - 1) = 2^64 - 1.
     const std::uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
-    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
-    lo = (middle << 32) | (p00 & 0xFFFFFFFF);
-    hi = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+    const std::uint64_t p00 = a0 * b0;
+    const std::uint64_t t = a1 * b0 + (p00 >> 32);
+    const std::uint64_t u = a0 * b1 + (t & 0xFFFFFFFF);
+    lo = (u << 32) | (p00 & 0xFFFFFFFF);
+    hi = a1 * b1 + (t >> 32) + (u >> 32);
 #else
     const U128 p = static_cast<U128>(a) * b;
     hi = static_cast<std::uint64_t>(p >> 64);
@@ -244,6 +216,15 @@ class SoftReal {
 
   // The common cases below give their result as made(signExponent, significand), and leave
   // every other case to failed(): SoftReal calls its general code there, SoftNormal flags it.
+
+  // The common case of a product or quotient by 2^k: a normal operand and a normal result,
+  // whose exponent alone moves by k.
+  template <class Made, class Failed>
+  [[gnu::always_inline]] static auto ScaleCommon(std::uint64_t m, unsigned se, int k, Made made, Failed failed) {
+    const unsigned e = se & 0x7FFFu;
+    const bool common = Normal(e, m) & (static_cast<unsigned>(static_cast<int>(e) + k - 1) < 0x7FFEu);
+    return common ? made(static_cast<unsigned>(static_cast<int>(se) + k), m) : failed();
+  }
 
   // The common case of a sum, b's sign already flipped for a difference: two normal operands
   // less than 64 binades apart and a normal result. Its branches follow the order of the
@@ -302,58 +283,7 @@ class SoftReal {
   }
 
   // Every sum; b's sign is already flipped for a difference.
-  [[gnu::noinline]] static SoftReal AddGeneral(SoftReal a, SoftReal b, std::uint16_t negateB) {
-    if (!Ordinary(a) || !Ordinary(b)) [[unlikely]]
-      return AddSpecial(a, b, negateB);
-    int ea = a.se_ & 0x7FFF, eb = b.se_ & 0x7FFF;
-    ea += ea == 0;
-    eb += eb == 0;
-    if (ea < eb || (ea == eb && a.m_ < b.m_)) {
-      const SoftReal t = a;
-      a = b;
-      b = t;
-      const int te = ea;
-      ea = eb;
-      eb = te;
-    }
-    const std::uint16_t sa = a.se_ & 0x8000, sb = b.se_ & 0x8000;
-    const std::uint64_t ma = a.m_, mb = b.m_;
-    // b's significand shifted right by d into yhi:ylo; beyond 128 bits only a sticky bit.
-    const unsigned d = static_cast<unsigned>(ea - eb);
-    std::uint64_t yhi, ylo;
-    if (d == 0) {
-      yhi = mb;
-      ylo = 0;
-    } else if (d < 64) {
-      yhi = mb >> d;
-      ylo = mb << (64 - d);
-    } else if (d == 64) {
-      yhi = 0;
-      ylo = mb;
-    } else if (d < 128) {
-      yhi = 0;
-      ylo = (mb >> (d - 64)) | ((mb << (128 - d)) != 0);
-    } else {
-      yhi = 0;
-      ylo = mb != 0;
-    }
-    if (sa == sb) {
-      std::uint64_t hi = ma + yhi, lo = ylo;
-      if (hi < ma) {  // carry: one more binade
-        lo = (lo >> 1) | (lo & 1) | (hi << 63);
-        hi = (hi >> 1) | kIntegerBit;
-        return RoundNormal(sa, hi, lo, ea + 1);
-      }
-      if (!(hi >> 63)) return {sa, hi, 0};  // two subnormals (or zeros) with a subnormal sum: exact
-      return RoundNormal(sa, hi, lo, ea);
-    }
-    const std::uint64_t lo = 0 - ylo;
-    const std::uint64_t hi = ma - yhi - (ylo != 0);
-    if (hi >> 63) [[likely]]
-      return RoundNormal(sa, hi, lo, ea);
-    if ((hi | lo) == 0) return {0, 0, 0};  // exact cancellation: +0
-    return Round(sa, (static_cast<U128>(hi) << 64) | lo, ea);
-  }
+  [[gnu::noinline]] static SoftReal AddGeneral(SoftReal a, SoftReal b, std::uint16_t negateB);
 
   // The common case of a product, two normal operands and a normal result: one 64 x 64-bit
   // product, a shift by one where its top bit is clear, and the rounding.
@@ -379,15 +309,7 @@ class SoftReal {
     return MulCommon(a.m_, a.se_, b.m_, b.se_, Made{}, slow);
   }
 
-  [[gnu::noinline]] static SoftReal MulGeneral(SoftReal a, SoftReal b) {
-    if (!Ordinary(a) || !Ordinary(b)) [[unlikely]]
-      return MulSpecial(a, b);
-    int ea = a.se_ & 0x7FFF, eb = b.se_ & 0x7FFF;
-    ea += ea == 0;
-    eb += eb == 0;
-    const std::uint16_t sign = (a.se_ ^ b.se_) & 0x8000;
-    return Round(sign, static_cast<U128>(a.m_) * b.m_, ea + eb - static_cast<int>(kBias) + 1);
-  }
+  [[gnu::noinline]] static SoftReal MulGeneral(SoftReal a, SoftReal b);
 
   // A quotient by n = 2^k * odd, 1 < odd < 2^16 (the step's 6 and 7), of a normal operand with
   // a normal result: the 64-bit integer quotient m / odd, with a constant divisor, leaves 1 to
@@ -403,7 +325,11 @@ class SoftReal {
     const int t = __builtin_clzll(q | 1) & 31;
     const std::uint32_t rest = r << t, f = rest / odd;
     const std::uint64_t quotient = (q << t) | f;
-    // Rounds up when the remainder is above half the divisor; the sum cannot carry out.
+    // Rounds up when the remainder is above half the divisor. The sum cannot carry out:
+    // quotient = floor(m 2^t / odd) < 2^64, and a carry would need m 2^t / odd > 2^64 - 1/2.
+    // But m 2^t and odd 2^64 are both multiples of 2^t, so m 2^t <= odd 2^64 - 2^t; and
+    // 2^(63-t) <= q < 2^64 / odd gives odd < 2^(t+1), so m 2^t / odd <= 2^64 - 2^t / odd
+    // < 2^64 - 1/2.
     const std::uint64_t rounded = quotient + (2 * (rest - f * odd) > odd);
     const int e = static_cast<int>(se & 0x7FFFu) - t - k;
     if (e < 1) [[unlikely]]
@@ -419,53 +345,10 @@ class SoftReal {
     return DivBySmallCommon(a.m_, a.se_, n, Made{}, slow);
   }
 
-  [[gnu::noinline]] static SoftReal Div(SoftReal a, SoftReal b) {
-    if (!Ordinary(a) || !Ordinary(b) || b.m_ == 0 || a.m_ == 0) [[unlikely]]
-      return DivSpecial(a, b);
-    int ea = a.se_ & 0x7FFF, eb = b.se_ & 0x7FFF;
-    ea += ea == 0;
-    eb += eb == 0;
-    std::uint64_t ma = a.m_, mb = b.m_;
-    if (!(ma >> 63)) [[unlikely]] {
-      const int s = __builtin_clzll(ma);
-      ma <<= s;
-      ea -= s;
-    }
-    if (!(mb >> 63)) [[unlikely]] {
-      const int s = __builtin_clzll(mb);
-      mb <<= s;
-      eb -= s;
-    }
-    const std::uint16_t sign = (a.se_ ^ b.se_) & 0x8000;
-    // A 64-bit quotient with its top bit set, and the remainder for the rounding.
-    const bool atLeast = ma >= mb;
-    const U128 n = static_cast<U128>(ma) << (atLeast ? 63 : 64);
-    const std::uint64_t q = static_cast<std::uint64_t>(n / mb);
-    const std::uint64_t r = static_cast<std::uint64_t>(n - static_cast<U128>(q) * mb);
-    // The fraction r/mb below the quotient, kept as below, at or above one half.
-    std::uint64_t low = 0;
-    if (r != 0) {
-      const std::uint64_t other = mb - r;  // r > other  <=>  2r > mb
-      low = r > other ? kIntegerBit | 1 : r == other ? kIntegerBit : 1;
-    }
-    const int e = ea - eb + static_cast<int>(kBias) - (atLeast ? 0 : 1);
-    if (e >= 1) [[likely]]
-      return RoundNormal(sign, q, low, e);
-    return Round(sign, (static_cast<U128>(q) << 64) | low, e);
-  }
+  [[gnu::noinline]] static SoftReal Div(SoftReal a, SoftReal b);
 
   // NaN operands: the larger significand wins (a positive one on a tie), quieted.
-  static SoftReal NaNResult(SoftReal a, SoftReal b) {
-    const bool nanA = IsNaN(a), nanB = IsNaN(b);
-    SoftReal r = a;
-    if (nanA && nanB) {
-      if (b.m_ > a.m_ || (b.m_ == a.m_ && !(b.se_ & 0x8000))) r = b;
-    } else if (nanB) {
-      r = b;
-    }
-    r.m_ |= std::uint64_t{1} << 62;
-    return r;
-  }
+  static SoftReal NaNResult(SoftReal a, SoftReal b);
   static constexpr bool IsNaN(SoftReal a) { return (a.se_ & 0x7FFF) == 0x7FFF && (a.m_ >> 63) && (a.m_ << 1) != 0; }
   static constexpr bool IsInf(SoftReal a) { return (a.se_ & 0x7FFF) == 0x7FFF && a.m_ == kIntegerBit; }
   // Unnormals, pseudo-infinities and pseudo-NaNs: the x87 refuses them as operands.
@@ -476,29 +359,9 @@ class SoftReal {
   static constexpr bool IsZero(SoftReal a) { return (a.se_ & 0x7FFF) == 0 && a.m_ == 0; }
 
   // b comes with its sign already flipped for a subtraction; a NaN keeps the sign it had.
-  [[gnu::noinline]] static SoftReal AddSpecial(SoftReal a, SoftReal b, std::uint16_t negateB) {
-    if (Unsupported(a) || Unsupported(b)) return Indefinite();
-    if (IsNaN(b)) b.se_ ^= negateB;
-    if (IsNaN(a) || IsNaN(b)) return NaNResult(a, b);
-    if (IsInf(a) && IsInf(b)) return ((a.se_ ^ b.se_) & 0x8000) ? Indefinite() : a;
-    return IsInf(a) ? a : b;
-  }
-  [[gnu::noinline]] static SoftReal MulSpecial(SoftReal a, SoftReal b) {
-    if (Unsupported(a) || Unsupported(b)) return Indefinite();
-    if (IsNaN(a) || IsNaN(b)) return NaNResult(a, b);
-    const std::uint16_t sign = (a.se_ ^ b.se_) & 0x8000;
-    if (IsZero(a) || IsZero(b)) return Indefinite();  // zero times infinity
-    return {static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit, 0};
-  }
-  [[gnu::noinline]] static SoftReal DivSpecial(SoftReal a, SoftReal b) {
-    if (Unsupported(a) || Unsupported(b)) return Indefinite();
-    if (IsNaN(a) || IsNaN(b)) return NaNResult(a, b);
-    const std::uint16_t sign = (a.se_ ^ b.se_) & 0x8000;
-    const bool zeroA = IsZero(a), zeroB = IsZero(b), infA = IsInf(a), infB = IsInf(b);
-    if ((zeroA && zeroB) || (infA && infB)) return Indefinite();
-    if (zeroA || infB) return {sign, 0, 0};
-    return {static_cast<std::uint16_t>(sign | 0x7FFF), kIntegerBit, 0};  // by zero, or infinite
-  }
+  [[gnu::noinline]] static SoftReal AddSpecial(SoftReal a, SoftReal b, std::uint16_t negateB);
+  [[gnu::noinline]] static SoftReal MulSpecial(SoftReal a, SoftReal b);
+  [[gnu::noinline]] static SoftReal DivSpecial(SoftReal a, SoftReal b);
 
   // -1, 0, 1 as a is below, equal to or above b; 2 when unordered.
   static int Compare(SoftReal a, SoftReal b) {
@@ -519,72 +382,6 @@ class SoftReal {
     e += e == 0;
     return (static_cast<U128>(e) << 64) | a.m_;
   }
-};
-
-// SoftNormal: SoftReal's common cases alone, for a computation that is then checked once. Each
-// value carries a flag, set while the value and every value it came from are normal results
-// of those cases (normal operands, a normal result); a result whose flag is set has SoftReal's
-// bits, from the same lines. No other case is handled: where the flag is clear the value
-// means nothing, and the computation is to be made again on SoftReal. Without the checks on
-// operands and the calls to the general code on the way, the common case runs as straight
-// code.
-class SoftNormal {
- public:
-  constexpr SoftNormal(SoftReal v) : m_(v.m_), se_(v.se_), ok_(SoftReal::Normal(v.se_ & 0x7FFFu, v.m_)) {}
-  // Integers (the step's constant 1), through SoftReal's exact conversion.
-  template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
-  constexpr SoftNormal(Int n) : SoftNormal(SoftReal(n)) {}
-
-  // Whether this value is SoftReal's result; then Value() is it.
-  bool Ok() const { return ok_ != 0; }
-  SoftReal Value() const { return SoftReal::Make(se_, m_); }
-
-  [[gnu::always_inline]] friend SoftNormal operator+(SoftNormal a, SoftNormal b) { return Sum(a, b, 0); }
-  [[gnu::always_inline]] friend SoftNormal operator-(SoftNormal a, SoftNormal b) { return Sum(a, b, 0x8000); }
-  [[gnu::always_inline]] friend SoftNormal operator*(SoftNormal a, SoftNormal b) { return Product(a, b); }
-
-  // By a power of two, an exponent change that keeps the result normal; by 6, SoftReal's
-  // quotient by a small integer. Only an int takes these, as in SoftReal.
-  template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
-  [[gnu::always_inline]] friend SoftNormal operator*(Int n, SoftNormal a) {
-    const int k = __builtin_ctz(static_cast<unsigned>(n));
-    const unsigned e = a.se_ & 0x7FFFu;
-    const bool ok = n > 0 && (n & (n - 1)) == 0 && e - 1u < 0x7FFEu - static_cast<unsigned>(k);
-    return {a.m_, a.se_ + static_cast<unsigned>(k), a.ok_ & ok};
-  }
-  template <typename Int, std::enable_if_t<std::is_same_v<Int, int>, int> = 0>
-  [[gnu::always_inline]] friend SoftNormal operator/(SoftNormal a, Int n) {
-    const int k = __builtin_ctz(static_cast<unsigned>(n));
-    if ((n & (n - 1)) == 0) {
-      const unsigned e = a.se_ & 0x7FFFu;
-      return {a.m_, a.se_ - static_cast<unsigned>(k), a.ok_ & (n > 0) & (e > static_cast<unsigned>(k))};
-    }
-    return Quotient(a, n);
-  }
-
- private:
-  // A common case's result, carrying its operands' flag; the others carry a clear one.
-  struct Made {
-    unsigned ok;
-    SoftNormal operator()(unsigned se, std::uint64_t m) const { return {m, se, ok}; }
-  };
-  struct Failed {
-    SoftNormal operator()() const { return {0, 0, 0}; }
-  };
-  [[gnu::always_inline]] static SoftNormal Sum(SoftNormal a, SoftNormal b, unsigned negateB) {
-    return SoftReal::AddCommon(a.m_, a.se_, b.m_, b.se_ ^ negateB, Made{a.ok_ & b.ok_}, Failed{});
-  }
-  [[gnu::always_inline]] static SoftNormal Product(SoftNormal a, SoftNormal b) {
-    return SoftReal::MulCommon(a.m_, a.se_, b.m_, b.se_, Made{a.ok_ & b.ok_}, Failed{});
-  }
-  [[gnu::always_inline]] static SoftNormal Quotient(SoftNormal a, int n) {
-    return SoftReal::DivBySmallCommon(a.m_, a.se_, n, Made{a.ok_ & (n > 0) & (n < 0x10000)}, Failed{});
-  }
-  constexpr SoftNormal(std::uint64_t m, unsigned se, unsigned ok) : m_(m), se_(se), ok_(ok) {}
-
-  std::uint64_t m_;
-  unsigned se_;  // SoftReal's sign-and-exponent word
-  unsigned ok_;  // 1 or 0
 };
 
 template <>

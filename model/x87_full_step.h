@@ -3,7 +3,13 @@
 // very text the assembler is given.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+#include "model/bounded_trial.h"
 #include "model/real.h"
+#include "model/scheme.h"
 
 namespace x87 {
 
@@ -20,7 +26,7 @@ namespace x87 {
 // (f·h of k2, the deepest; f·h of k1 2^-7575, u·h of x 2^-2127) and a magnitude below
 // 2^13030: each is exact or a normal rounding, with or without its scaling, and none
 // overflows. The same holds for K·b with K = ±2^k below (quantum at least 2^-15087, magnitude
-// below 2^14030).
+// below 2^14030). The static_asserts after Range check these bounds on the scheme's own lines.
 struct Point {
   Real X, Y;
 };
@@ -30,6 +36,89 @@ struct Doubles {
 };
 
 const float kHalf = 0.5f, kOne = 1.0f, kTwo = 2.0f, kFour = 4.0f, kSix = 6.0f;
+
+// An 80-bit value of the accepted step as the trial's quantum argument sees it
+// (model/bounded_trial.h, the Bounded types' Q): a multiple of 2^q, of magnitude at most
+// 2^mag. The same rules: a sum keeps the smaller quantum and may gain a binade; a product
+// multiplies quanta and magnitudes; a scaling by 2^k scales both; a quotient by 6 loses at
+// most 66 bits of quantum where it is normal, which a nonzero dividend of quantum 2^q
+// guarantees when q - 3 >= -16382, and is below a quarter of the dividend. A rounding keeps both where
+// it is exact or normal: a multiple of 2^q rounds to one, and rounding is monotonic. Each
+// value carries, from every operation on its way, the extremes the claims above are about:
+// the products whose scaling the listing moves (with and without it), and the products K·b
+// for K = ±2^k (K a multiple of 2^-kMinExponent then). The other operations are the same in
+// the listing as in the scheme, whatever their rounding.
+struct Range {
+  int q, mag;
+  bool isK = false;
+  int movedQ = INT_MAX, movedMag = INT_MIN;
+  int kProductQ = INT_MAX, kProductMag = INT_MIN;
+  int dividendQ = INT_MAX;
+
+  // X, Y, K or Step under the guards: 0, or a magnitude in [2^-kMinExponent, 2^kMaxExponent).
+  static constexpr Range Input() { return {-trial::kMinExponent - 63, trial::kMaxExponent}; }
+  // A small positive integer constant of the scheme: 1, 2, 4 or 6.
+  constexpr Range(int n) : q(0), mag(std::bit_width(static_cast<unsigned>(n))) {}
+  constexpr Range(int q_, int mag_) : q(q_), mag(mag_) {}
+
+  // A result of quantum q_ and magnitude mag_ from this and b, with the extremes of both.
+  constexpr Range From(int q_, int mag_, const Range& b) const {
+    Range r(q_, mag_);
+    r.movedQ = std::min(movedQ, b.movedQ);
+    r.movedMag = std::max(movedMag, b.movedMag);
+    r.kProductQ = std::min(kProductQ, b.kProductQ);
+    r.kProductMag = std::max(kProductMag, b.kProductMag);
+    r.dividendQ = std::min(dividendQ, b.dividendQ);
+    return r;
+  }
+  friend constexpr Range operator+(Range a, Range b) {
+    return a.From(std::min(a.q, b.q), std::max(a.mag, b.mag) + 1, b);
+  }
+  friend constexpr Range operator-(Range a, Range b) { return a + b; }
+  friend constexpr Range operator*(Range a, Range b) {
+    Range r = a.From(a.q + b.q, a.mag + b.mag, b);
+    if (a.isK || b.isK) {
+      const Range& other = a.isK ? b : a;
+      r.kProductQ = std::min(r.kProductQ, other.q - trial::kMinExponent);
+      r.kProductMag = std::max(r.kProductMag, other.mag + trial::kMaxExponent);
+    }
+    return r;
+  }
+  // The scheme's scalings 2·, 4· and /2 of a product, which the listing moves onto a factor.
+  static constexpr Range Scaled(Range a, int k) {
+    Range r = a.From(a.q + k, a.mag + k, a);
+    r.movedQ = std::min({r.movedQ, a.q, a.q + k});
+    r.movedMag = std::max({r.movedMag, a.mag, a.mag + k});
+    return r;
+  }
+  friend constexpr Range operator*(int n, Range a) { return Scaled(a, std::countr_zero(static_cast<unsigned>(n))); }
+  // Its quotients: by 2, a scaling, and by 6.
+  friend constexpr Range operator/(Range a, int n) {
+    if (n == 2) return Scaled(a, -1);
+    Range r = a.From(a.q - 66, a.mag - 2, a);
+    r.dividendQ = std::min(r.dividendQ, a.q);
+    return r;
+  }
+};
+
+// The accepted step on Range: the scheme's very lines, from inputs under the guards. Every
+// operation flows into the new X or Y, so the two carry all of the step's extremes.
+constexpr Range AcceptedStepRange() {
+  Range X = Range::Input(), Y = Range::Input(), K = Range::Input();
+  K.isK = true;
+  scheme::FullSteps(X, Y, scheme::RhsY<Range>{K}, Range::Input());
+  return X.From(std::min(X.q, Y.q), std::max(X.mag, Y.mag), Y);
+}
+constexpr Range kAcceptedStep = AcceptedStepRange();
+// The x step alone: its quotient, which the y step takes in with the new X, is normal.
+constexpr Range kStepX = scheme::FullStep(scheme::RhsX{}, Range::Input(), Range::Input(), Range::Input());
+static_assert(kStepX.dividendQ - 3 >= trial::kNormalMin);
+// The bounds stated above, and what they give: each moved product and each K·b is exact or a
+// normal rounding, and finite.
+static_assert(kAcceptedStep.movedQ >= -14088 && kAcceptedStep.movedMag < 13030);
+static_assert(kAcceptedStep.kProductQ >= -15087 && kAcceptedStep.kProductMag < 14030);
+static_assert(kAcceptedStep.movedQ >= trial::kSubnormalQuantum && kAcceptedStep.kProductQ >= trial::kSubnormalQuantum);
+static_assert(kAcceptedStep.movedMag < 16384 && kAcceptedStep.kProductMag < 16384);
 
 }  // namespace x87
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "model/integrator.h"
+#include "model/real_bits.h"
 #include "model/scheme.h"
+#include "model/soft_real.h"
 #include "model/state.h"
 
 namespace {
@@ -51,9 +53,9 @@ TEST(IntegrateStep, FirstCallFromTheStartUpStateLeavesTheOrigin) {
   StartUpState();
   IntegrateStep();
   EXPECT_EQ(state.Step, 2 * 5e-14L);  // one trial, then a doubling
-  // X = Step²/2 and Y = −5.000000000000833e-27, to rounding.
-  EXPECT_NEAR(static_cast<double>(state.X / 5e-27L), 1.0, 1e-15);
-  EXPECT_NEAR(static_cast<double>(state.Y / -5.000000000000833e-27L), 1.0, 1e-15);
+  // X = Step²/2 and Y = −5.000000000000833e-27, rounded: the bits every build gives.
+  EXPECT_EQ(BitsOf(state.X), (RealBits{0x3FA7, 0xC612062576589DDB})) << Digits(state.X);
+  EXPECT_EQ(BitsOf(state.Y), (RealBits{0xBFA7, 0xC6120625767CE9D5})) << Digits(state.Y);
 }
 
 TEST(IntegrateStep, DoublesOnEachOfTheFirst39CallsThenHolds) {
@@ -157,9 +159,26 @@ TEST(Real, NearestOfAProductByADoubleIsTheRealOne) {
   EXPECT_EQ(NearestInt64OfProduct(nan, 120), NearestInt64(nan));
 }
 
-// The accepted step gives the scheme's lines on Real, whichever way it takes: states along an
-// orbit, random ones, and ones whose operations leave the normal range or cancel (the origin,
-// a zero K, a point exactly at x = 1, tiny and huge values).
+// The scheme's lines on the other 80-bit type of this build, a route independent of the
+// accepted step's: the software type where Real is the x87's, the x87 itself where Real is
+// the software type on x86, and elsewhere the software type's general operations (the step
+// runs on its common cases first).
+namespace {
+#if VDP_SOFT_REAL && (defined(__x86_64__) || defined(__i386__))
+using OtherReal = long double;
+OtherReal ToOther(Real v) { return X87FromBits(BitsOf(v)); }
+RealBits BitsOfOther(OtherReal v) { return BitsOfX87(v); }
+#else
+using OtherReal = SoftReal;
+OtherReal ToOther(Real v) { return SoftReal(BitsOf(v).signExponent, BitsOf(v).significand, 0); }
+RealBits BitsOfOther(OtherReal v) { return {v.SignExponent(), v.Significand()}; }
+#endif
+}  // namespace
+
+// The accepted step gives the scheme's lines, whichever way it takes: states along an orbit,
+// random ones, and ones whose operations leave the normal range or cancel (the origin, a
+// zero K, a point exactly at x = 1, tiny and huge values); and for four of them the bits
+// every build gives.
 TEST(AcceptedStep, IsTheSchemesFullStepOnEveryState) {
   struct Case {
     Real X, Y, K, Step;
@@ -181,9 +200,29 @@ TEST(AcceptedStep, IsTheSchemesFullStepOnEveryState) {
     state.K = c.K;
     state.Step = c.Step;
     AcceptedStep();
-    Real X = c.X, Y = c.Y;
-    scheme::FullSteps(X, Y, scheme::RhsY<Real>{c.K}, c.Step);
-    ASSERT_EQ(BitsOf(state.X), BitsOf(X)) << Digits(c.X) << " " << Digits(c.Y);
-    ASSERT_EQ(BitsOf(state.Y), BitsOf(Y)) << Digits(c.X) << " " << Digits(c.Y);
+    OtherReal X = ToOther(c.X), Y = ToOther(c.Y);
+    const OtherReal K = ToOther(c.K);
+    scheme::FullSteps(X, Y, scheme::RhsY<OtherReal>{K}, ToOther(c.Step));
+    ASSERT_EQ(BitsOf(state.X), BitsOfOther(X)) << Digits(c.X) << " " << Digits(c.Y);
+    ASSERT_EQ(BitsOf(state.Y), BitsOfOther(Y)) << Digits(c.X) << " " << Digits(c.Y);
+  }
+  struct Pinned {
+    Case from;
+    RealBits X, Y;
+  };
+  const Pinned pinned[] = {
+      {{1, 0, 2, 0.01L}, {0x3FFF, 0x8001A36E2EB1C433}, {0xBFF8, 0xA4A52B3651980512}},
+      {{1, 1, 1, 0.5L}, {0x3FFF, 0xD000000000000000}, {0xBFFD, 0xA13782AAAAAAAAAC}},
+      {{1e-4000L, 1e-4000L, 2, 1e-4000L}, {0x0C17, 0x9C3D73864F3805C0}, {0x0C17, 0x9C3D73864F3805C0}},
+      {{-2, 2, 0.1L, 1e4900L}, {0x7FFF, 0x8000000000000000}, {0xFFFF, 0xC000000000000000}},  // +inf, NaN
+  };
+  for (const Pinned& p : pinned) {
+    state.X = p.from.X;
+    state.Y = p.from.Y;
+    state.K = p.from.K;
+    state.Step = p.from.Step;
+    AcceptedStep();
+    EXPECT_EQ(BitsOf(state.X), p.X) << Digits(p.from.X) << " " << Digits(p.from.Y);
+    EXPECT_EQ(BitsOf(state.Y), p.Y) << Digits(p.from.X) << " " << Digits(p.from.Y);
   }
 }

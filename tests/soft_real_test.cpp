@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/real_bits.h"
+#include "model/soft_normal.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VDP_HAVE_X87 1

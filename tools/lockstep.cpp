@@ -18,7 +18,6 @@
 #include "model/fast_step.h"
 #include "model/integrator.h"
 #include "model/scheme.h"
-#include "model/soft_fast_step.h"
 #include "model/state.h"
 
 #if !defined(VDP_FAST_STEP) && !defined(VDP_SOFT_FAST_STEP)
@@ -32,43 +31,14 @@ namespace {
 
 std::uint64_t totalCalls = 0;
 
-// A build of the fast step under test.
-struct Build {
-  const char* name;
-  void (*step)();
-};
-
-#ifdef VDP_FAST_STEP
-// The x87 fast step: its SSE2 and AVX2 builds (both counted); the last count is the calls the
-// double unit's flags sent to the plain step.
-using Counts = FastStepCounts;
-Counts& Stats() { return FastStepStats(); }
-constexpr const char* kLastCount = "flagged by the double unit";
-unsigned long long Last(const Counts& c) { return c.flagged; }
-const Build kBuilds[] = {{"SSE2", FastIntegrateStepSse2}, {"AVX2", FastIntegrateStepAvx2}};
-bool Available(const Build& build) { return build.step != FastIntegrateStepAvx2 || FastStepHasAvx2(); }
-#else
-// The fast step of the software Real; the last count is the calls whose trial proved nothing.
-using Counts = SoftFastStepCounts;
-Counts& Stats() { return SoftFastStepStats(); }
-constexpr const char* kLastCount = "undecided";
-unsigned long long Last(const Counts& c) { return c.undecided; }
-#if defined(__x86_64__)
-const Build kBuilds[] = {{"SSE2", SoftFastIntegrateStepSse2}, {"AVX2", SoftFastIntegrateStepAvx2}};
-bool Available(const Build& build) { return build.step != SoftFastIntegrateStepAvx2 || SoftFastStepHasAvx2(); }
-#else
-const Build kBuilds[] = {{"soft", SoftFastIntegrateStep}};
-bool Available(const Build&) { return true; }
-#endif
-#endif
-
 // How the fast step took the calls since the last report.
 std::string Taken() {
-  static Counts last{};
-  const Counts now = Stats();
-  char text[160];
-  std::snprintf(text, sizeof text, "decided %llu, guarded %llu, too close %llu, %s %llu", now.fast - last.fast,
-                now.guarded - last.guarded, now.uncertain - last.uncertain, kLastCount, Last(now) - Last(last));
+  static FastStepCounts last{};
+  const FastStepCounts now = FastStepStats();
+  char text[200];
+  std::snprintf(text, sizeof text, "decided %llu, guarded %llu, too close %llu, undecided %llu, flagged %llu",
+                now.fast - last.fast, now.guarded - last.guarded, now.uncertain - last.uncertain,
+                now.undecided - last.undecided, now.flagged - last.flagged);
   last = now;
   return text;
 }
@@ -121,7 +91,7 @@ void Compare(const char* scenario) {
   const ProgramState before = state;
   PlainIntegrateStep();
   const ProgramState plain = state;
-#ifdef VDP_SOFT_FAST_STEP
+#if VDP_SOFT_REAL
   // The accepted step runs on the software Real's common cases and falls back to the general
   // operations: both share every call, so it is held against the scheme's lines on Real here.
   state = before;
@@ -129,8 +99,7 @@ void Compare(const char* scenario) {
   scheme::FullSteps(state.X, state.Y, scheme::RhsY<Real>{state.K}, state.Step);
   if (!Same(state.X, plain.X) || !Same(state.Y, plain.Y)) Report(scenario, "the scheme on Real", before, plain);
 #endif
-  for (const Build& build : kBuilds) {
-    if (!Available(build)) continue;
+  for (const FastStepBuild& build : FastStepBuilds()) {
     state = before;
     build.step();
     if (!Same(state.X, plain.X) || !Same(state.Y, plain.Y) || !Same(state.Step, plain.Step))
@@ -311,14 +280,13 @@ int main(int argc, char** argv) {
   RunEdges(kTrajectories[0], scale);
   RunEdges(kTrajectories[3], scale);
   RunEdges(kTrajectories[5], scale);
-  const Counts& c = Stats();
+  const FastStepCounts& c = FastStepStats();
   std::printf("the fast step's builds compared:");
-  for (const Build& build : kBuilds)
-    if (Available(build)) std::printf(" %s", build.name);
+  for (const FastStepBuild& build : FastStepBuilds()) std::printf(" %s", build.name);
   std::printf("\nall %" PRIu64
               " calls identical; fast step: %llu decided in double, %llu guarded, %llu too close, "
-              "%llu %s\n",
-              totalCalls, c.fast, c.guarded, c.uncertain, Last(c), kLastCount);
+              "%llu undecided, %llu flagged by the double unit\n",
+              totalCalls, c.fast, c.guarded, c.uncertain, c.undecided, c.flagged);
   return 0;
 }
 #endif
