@@ -93,6 +93,6 @@ add_custom_command(OUTPUT ${VDP_DIST}/changelog.gz
 add_custom_target(vdp-dist ALL DEPENDS ${VDP_MAN_PAGES} ${VDP_ICONS} ${VDP_DIST}/changelog.gz)
 
 install(FILES README.md LICENSE ${VDP_DIST}/copyright ${VDP_DIST}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README's pictures, where its links (docs/NAME.png) find them.
-file(GLOB VDP_DOC_PICTURES ${PROJECT_SOURCE_DIR}/docs/*.png)
+# The README's pictures and pages, where its links (docs/NAME.png, docs/NAME.md) find them.
+file(GLOB VDP_DOC_PICTURES ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${VDP_DOC_PICTURES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

@@ -63,11 +63,11 @@ done
 figure() { printf '%s\t%s\n' "$1" "$2" >>"$work/figures"; }
 # The accepted steps of the last trajectory of a trace ("X Y Step" after its restart line).
 last_orbit() { awk '/^restart/ { n = 0; next } { line[n++] = $0 } END { for (i = 0; i < n; ++i) print line[i] }' "$1"; }
-# The last cycle's period against the true one's, as the strip's "off by" gives it.
+# The last cycle's period against the true one's, as the strip's "off by" gives it: a signed
+# percentage of three significant digits.
 off_by() {
-  awk -F, 'NR > 1 && $8 != "" { p = $8; r = $12 } END { printf "%+.1e", (p - r) / r }' "$1"
+  awk -F, 'NR > 1 && $8 != "" { p = $8; r = $12 } END { printf "%+.3g %%", 100 * (p - r) / r }' "$1"
 }
-percent() { awk -v f="$1" 'BEGIN { printf "%+.0f", f * 100 }'; }
 
 # From the origin: the first step, x + y·h + h²/2 for x.
 echo "run 5" | "$program" --trace "$work/origin.trace" -
@@ -79,17 +79,13 @@ figure origin-y "$(awk -v v="$y" 'BEGIN { printf "%.3g", v }')"
 # The plotted period against the true one at a few K, with the default tolerances.
 for K in 2 10 20 30; do
   printf 'set K %s\nrun 400000\n' "$K" | "$program" --cycles "$work/k$K.csv" -
-  off=$(off_by "$work/k$K.csv")
-  figure "off-k$K" "$off"
-  figure "off-k$K-percent" "$(percent "$off")"
+  figure "off-k$K" "$(off_by "$work/k$K.csv")"
   figure "true-period-k$K" "$(awk -F, 'NR == 2 { printf "%.10g", $12 }' "$work/k$K.csv")"
 done
 
-# The first five minutes' strip: off by, and as a percentage.
+# The first five minutes' strip: off by.
 "$program" --cycles "$work/first.csv" "$repo/docs/pictures/first-minutes.txt"
-off=$(off_by "$work/first.csv")
-figure off-first "$off"
-figure off-first-percent "$(awk -v f="$off" 'BEGIN { printf "%.1f", f * 100 }')"
+figure off-first "$(off_by "$work/first.csv")"
 
 # K = 50: where the orbit comes to rest, x's speed there and the true slow branch's y.
 "$program" --trace "$work/k50.trace" --cycles "$work/k50.csv" "$repo/docs/pictures/stall-k50.txt"
@@ -100,9 +96,16 @@ figure k50-h "$(awk -v v="$h" 'BEGIN { printf "%.3g", v }')"
 figure k50-speed "$(awk -v y="$y" -v h="$h" 'BEGIN { printf "%.2g", y + h / 2 }')"
 figure k50-true-y "$(awk -v x="$x" 'BEGIN { printf "%.3g", x / (50 * (1 - x * x)) }')"
 figure k50-since "$(awk -F, 'NR == 2 { printf "%.6g", $6 }' "$work/k50.csv")"
+# The strip's stalled line: x's mean speed and the mean step over the last complete block of
+# 1024 steps since the orbit's start.
+read -r speed h < <(awk '/^restart/ { n = 0; x0 = $2; next } { x[++n] = $1; h[n] = $3 }
+  END { e = int(n / 1024) * 1024; s = e - 1024; t = 0; for (i = s + 1; i <= e; ++i) t += h[i]
+        printf "%.2g %.3g\n", (x[e] - (s ? x[s] : x0)) / t, t / 1024 }' "$work/k50.trace")
+figure k50-block-speed "$speed"
+figure k50-block-h "$h"
 # Lower tolerances: the orbit goes round, its period still long.
 printf 'set K 50\nset EpsilonX 0.0001\nset EpsilonY 0.0001\nrun 3000000\n' | "$program" --cycles "$work/k50e4.csv" -
-figure k50-e4-off-percent "$(percent "$(off_by "$work/k50e4.csv")")"
+figure k50-e4-off "$(off_by "$work/k50e4.csv")"
 
 # Each mark in the docs: its figure written in, or compared.
 for doc in "$repo"/README.md "$repo"/docs/*.md; do
