@@ -52,7 +52,9 @@ constexpr const char* kOptions =
     "  -h, --help                 print this help and exit\n"
     "      --version              print the version and exit\n"
     "\n"
-    "A FILE of - is standard output. A regular FILE is replaced only when complete.\n";
+    "Every option takes its value as --name VALUE or --name=VALUE. A FILE of - is standard\n"
+    "output. A FILE is written as the shell's > writes it: a private regular file is replaced\n"
+    "only when complete, any other file is written in place.\n";
 
 outputs::File* traceFile = nullptr;
 
