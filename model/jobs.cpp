@@ -28,6 +28,12 @@ std::vector<double> Run(std::int32_t kind, const double* params, std::size_t cou
     case Kind::kTrueCycle:
       if (count != 1) return {};
       return TrueCycleAnswer(instruments::ComputeReferenceCycle(params[0]));
+    case Kind::kSweepPoint: {
+      if (count != 1) return {};
+      const instruments::ReferenceCycle cycle = instruments::ComputeReferenceCycle(params[0]);
+      if (!cycle.exists) return {};
+      return {cycle.period, cycle.amplitude};
+    }
   }
   return {};
 }

@@ -18,6 +18,9 @@ enum class Kind : std::int32_t {
   // The true limit cycle. Parameters: K. Answer: its period, its amplitude, then x and y of each
   // of its points in order; no numbers where the computation failed.
   kTrueCycle = 1,
+  // One K of the sweep of K: the true cycle's period and amplitude alone. Parameters: K.
+  // Answer: the period and the amplitude; no numbers where there is no cycle.
+  kSweepPoint = 2,
 };
 
 // The answer to a job, computed on the calling thread: what a runner does with one. A kind it

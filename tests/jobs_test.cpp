@@ -1,6 +1,6 @@
 // Background jobs: the true cycle's answer as doubles and back, the tickets that route answers
-// to their jobs, and the true cycle's schedule over a runner (the page's worker) that answers
-// when the test says, or breaks.
+// to their jobs, and the schedules of the true cycle and of the sweep's K's over a runner (the
+// page's worker) that answers when the test says, or breaks.
 #include "model/jobs.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "instruments/cycle_jobs.h"
 #include "model/reference_solver.h"
+#include "views/sweep.h"
 
 namespace {
 
@@ -92,6 +93,23 @@ TEST(TrueCycleJob, NoNumbersForWhatItCannotAnswer) {
   }
 }
 
+TEST(SweepPointJob, TheSweepsDoublesOrNoneWithoutACycle) {
+  for (const double K : {0.5, 5.0, 0.0, 200.0}) {
+    const double params[] = {K};
+    const std::vector<double> answer = jobs::Run(static_cast<std::int32_t>(jobs::Kind::kSweepPoint), params, 1);
+    const views::SweepPoint point = views::ComputeSweepPoint(K);
+    if (!point.exists) {
+      EXPECT_TRUE(answer.empty()) << K;
+      continue;
+    }
+    ASSERT_EQ(answer.size(), 2u) << K;
+    EXPECT_TRUE(SameBits(answer[0], point.period)) << K;
+    EXPECT_TRUE(SameBits(answer[1], point.amplitude)) << K;
+  }
+  const double two[] = {5, 6};
+  EXPECT_TRUE(jobs::Run(static_cast<std::int32_t>(jobs::Kind::kSweepPoint), two, 2).empty());
+}
+
 TEST_F(Jobs, AnswersGoToTheirTicketsInAnyOrder) {
   const std::uint32_t first = jobs::Post(jobs::Kind::kTrueCycle, {1});
   const std::uint32_t second = jobs::Post(jobs::Kind::kTrueCycle, {2});
@@ -148,10 +166,85 @@ TEST_F(Jobs, ARunnerThatBreaksGivesTheJobsUp) {
   EXPECT_EQ(runner.posted.size(), 1u);
 }
 
+// The sweep without threads over a runner: a few K's handed over at a time, none computed here
+// while the runner takes them; the answers in their K's places, whatever order they come in.
+TEST_F(Jobs, TheSweepGoesToTheRunnerAFewKAtATime) {
+  const std::vector<double> grid{0.5, 1, 2, 4};
+  views::SweepPool pool(grid, false);
+  EXPECT_TRUE(pool.Start());
+  ASSERT_EQ(runner.posted.size(), views::SweepPool::kInFlight);
+  for (std::size_t i = 0; i < runner.posted.size(); ++i) {
+    EXPECT_EQ(runner.posted[i].kind, jobs::Kind::kSweepPoint);
+    EXPECT_EQ(runner.posted[i].params, std::vector<double>{grid[i]});
+  }
+  EXPECT_TRUE(pool.Done().empty());
+  runner.Answer(1, {});  // no cycle
+  pool.Poll();
+  ASSERT_EQ(pool.Done().size(), 1u);
+  EXPECT_EQ(pool.Done()[0].K, 1);
+  EXPECT_FALSE(pool.Done()[0].exists);
+  ASSERT_EQ(runner.posted.size(), 3u);  // the next K in its place
+  EXPECT_EQ(runner.posted[2].params, std::vector<double>{2});
+  runner.Answer(0, {6.5, 2.25});
+  runner.Answer(2, {7, 2});
+  pool.Poll();
+  ASSERT_EQ(runner.posted.size(), 4u);
+  runner.Answer(3, {8, 2});
+  pool.Poll();
+  pool.Poll();
+  const std::vector<views::SweepPoint> done = pool.Done();
+  ASSERT_EQ(done.size(), grid.size());
+  EXPECT_EQ(done[0].K, 0.5);
+  EXPECT_TRUE(done[0].exists);
+  EXPECT_EQ(done[0].period, 6.5);
+  EXPECT_EQ(done[0].amplitude, 2.25);
+  EXPECT_EQ(done[3].period, 8);
+  EXPECT_EQ(runner.posted.size(), grid.size());  // each K once
+  EXPECT_EQ(pool.Posted(), grid.size());
+  EXPECT_EQ(pool.Answered(), grid.size());
+}
+
+// A runner that breaks loses the K's it had: they are computed here, as the rest; so are the
+// K's handed over when the caller waits for the whole sweep, whose late answers are dropped.
+TEST_F(Jobs, TheSweepComputesHereWhatTheRunnerCannot) {
+  const std::vector<double> grid{0.5, 1, 2};
+  {
+    views::SweepPool pool(grid, false);
+    ASSERT_TRUE(pool.Start());
+    runner.Answer(0, {6.5, 2.25});
+    pool.Poll();
+    runner.broken = "refused";
+    EXPECT_FALSE(pool.Start());
+    while (pool.Advance()) {
+    }
+    const std::vector<views::SweepPoint> done = pool.Done();
+    ASSERT_EQ(done.size(), grid.size());
+    EXPECT_EQ(done[0].period, 6.5);
+    for (std::size_t i = 1; i < grid.size(); ++i) {
+      EXPECT_TRUE(SameBits(done[i].period, views::ComputeSweepPoint(grid[i]).period)) << i;
+      EXPECT_TRUE(SameBits(done[i].amplitude, views::ComputeSweepPoint(grid[i]).amplitude)) << i;
+    }
+  }
+  runner = {};
+  views::SweepPool pool(grid, false);
+  pool.Finish();
+  ASSERT_EQ(pool.Done().size(), grid.size());
+  EXPECT_EQ(runner.posted.size(), views::SweepPool::kInFlight);
+  runner.Answer(0, {1, 1});
+  pool.Poll();
+  EXPECT_TRUE(SameBits(pool.Done()[0].period, views::ComputeSweepPoint(grid[0]).period));
+}
+
 TEST(JobsWithoutARunner, NothingIsPostedAndNothingSaid) {
   EXPECT_FALSE(jobs::Available());
   EXPECT_EQ(jobs::Post(jobs::Kind::kTrueCycle, {1}), 0u);
   EXPECT_EQ(instruments::CycleJobs::Where(), "");
+  // The sweep is computed here, one K per call.
+  views::SweepPool pool({0.5, 1}, false);
+  EXPECT_FALSE(pool.Start());
+  EXPECT_TRUE(pool.Advance());
+  EXPECT_EQ(pool.Done().size(), 1u);
+  EXPECT_EQ(pool.Posted(), 0u);
 }
 
 }  // namespace
