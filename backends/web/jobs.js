@@ -6,14 +6,17 @@ Module.vdpJobs = {
   worker: null,
   broken: "",
   answers: [],
-  // Jobs handed to the worker and answers from it, for the page's checks.
+  // Jobs handed to the worker and answers from it, for the page's checks: in all, and by kind.
   posted: 0,
   answered: 0,
+  answeredOfKind: {},
+  kindOf: new Map(),
   post(id, kind, params) {
     if (!this.worker && !this.broken) this.start();
     if (this.broken) return false;
     this.worker.postMessage({ id, kind, params }, [params.buffer]);
     ++this.posted;
+    this.kindOf.set(id, kind);
     return true;
   },
   start() {
@@ -33,6 +36,9 @@ Module.vdpJobs = {
       } else {
         this.answers.push(e.data);
         ++this.answered;
+        const kind = this.kindOf.get(e.data.id);
+        this.kindOf.delete(e.data.id);
+        this.answeredOfKind[kind] = (this.answeredOfKind[kind] || 0) + 1;
       }
     };
     this.worker.onerror = (e) => {
