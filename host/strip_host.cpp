@@ -134,7 +134,7 @@ void Host::ShowViews(views::Set shown) {
   }
   if ((shown & views::kOrbit) && !follower_) {
     // From the orbit's start, up to the point it has reached.
-    follower_ = std::make_unique<instruments::TrueOrbitFollower>();
+    follower_ = std::make_unique<instruments::TrueOrbitJobs>();
     follower_->Restart(static_cast<double>(started_.K), static_cast<double>(started_.X0),
                        static_cast<double>(started_.Y0), static_cast<double>(1 / started_.Sx),
                        static_cast<double>(1 / started_.Sy));
@@ -186,10 +186,11 @@ views::PanelInputs Host::PanelInputs() {
 
 void Host::WantOrbit() {
   follower_->Want(static_cast<double>(live_.Time()), static_cast<double>(plottedX_), static_cast<double>(plottedY_));
-  // Without threads the computation takes a share of the program's time at each look: a few
-  // milliseconds at most, so that the page's events are not held up behind it.
+  // Without threads it is handed to the runner of jobs where there is one; else the
+  // computation takes a share of the program's time at each look: a few milliseconds at most,
+  // so that the page's events are not held up behind it.
   if constexpr (!VDP_TRUE_ORBIT_THREADS) {
-    if (!clock_) {
+    if (follower_->ViaJobs() || !clock_) {
       follower_->Run(kOrbitChunk);
     } else {
       const double start = clock_();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "instruments/cycle_jobs.h"
+#include "instruments/true_orbit_jobs.h"
 #include "model/reference_solver.h"
 #include "views/sweep.h"
 
@@ -108,6 +109,64 @@ TEST(SweepPointJob, TheSweepsDoublesOrNoneWithoutACycle) {
   }
   const double two[] = {5, 6};
   EXPECT_TRUE(jobs::Run(static_cast<std::int32_t>(jobs::Kind::kSweepPoint), two, 2).empty());
+}
+
+// The true orbit's jobs carry on one orbit from job to job, with the values and the curve a
+// follower here gives for the same times.
+TEST(TrueOrbitJob, OneJobAfterAnotherAsTheFollowerHere) {
+  const auto job = [](double number, double t) {
+    const double params[] = {number, 5, 2, 0, 0.01, 0.01, t};
+    jobs::OrbitProgress progress;
+    EXPECT_TRUE(jobs::OrbitProgressOf(jobs::Run(static_cast<std::int32_t>(jobs::Kind::kTrueOrbit), params, 7), progress));
+    return progress;
+  };
+  instruments::TrueOrbitFollower here;
+  here.Restart(5, 2, 0, 0.01, 0.01);
+  for (const double t : {3.0, 7.5}) {
+    const jobs::OrbitProgress progress = job(1001, t);  // apart from the numbers of the orbits below
+    here.Want(t, 0, 0);
+    here.Wait();
+    const instruments::TrueOrbitFollower::Status status = here.Latest();
+    std::vector<instruments::OrbitSample> curve;
+    here.TakeCurve(curve);
+    EXPECT_TRUE(progress.known);
+    EXPECT_TRUE(SameBits(progress.trueX, status.trueX)) << t;
+    EXPECT_TRUE(SameBits(progress.trueY, status.trueY)) << t;
+    ASSERT_EQ(progress.curve.size(), curve.size()) << t;
+    ASSERT_FALSE(curve.empty());
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+      ASSERT_TRUE(SameBits(progress.curve[i].t, curve[i].t) && SameBits(progress.curve[i].x, curve[i].x) &&
+                  SameBits(progress.curve[i].y, curve[i].y))
+          << t << " " << i;
+    }
+  }
+  // A new number: the orbit afresh, its curve from the start.
+  const jobs::OrbitProgress again = job(1002, 1);
+  ASSERT_FALSE(again.curve.empty());
+  EXPECT_EQ(again.curve.front().t, 0);
+}
+
+TEST(TrueOrbitJob, TheAnswerAndBackWithWhyAndNothingElse) {
+  jobs::OrbitProgress lost;
+  lost.reached = 4.5;
+  lost.lost = true;
+  lost.why = "|x| beyond 1e6";
+  lost.curve = {{0, 1, 2}, {0.5, 3, 4}};
+  jobs::OrbitProgress back;
+  ASSERT_TRUE(jobs::OrbitProgressOf(jobs::OrbitProgressAnswer(lost), back));
+  EXPECT_TRUE(back.lost && !back.known && !back.atRest);
+  EXPECT_EQ(back.reached, 4.5);
+  EXPECT_EQ(back.why, lost.why);
+  ASSERT_EQ(back.curve.size(), 2u);
+  EXPECT_EQ(back.curve[1].y, 4);
+  const std::vector<double> answer = jobs::OrbitProgressAnswer(lost);
+  for (const std::vector<double>& bad :
+       {std::vector<double>{}, std::vector<double>(answer.begin(), answer.end() - 1),
+        std::vector<double>{0, 0, 0, 0, 0, 0, 99}, std::vector<double>{0, 0, 0, 0, 0, 0, -1}}) {
+    EXPECT_FALSE(jobs::OrbitProgressOf(bad, back)) << bad.size();
+  }
+  const double six[] = {1, 5, 2, 0, 1, 1};
+  EXPECT_TRUE(jobs::Run(static_cast<std::int32_t>(jobs::Kind::kTrueOrbit), six, 6).empty());
 }
 
 TEST_F(Jobs, AnswersGoToTheirTicketsInAnyOrder) {
@@ -233,6 +292,70 @@ TEST_F(Jobs, TheSweepComputesHereWhatTheRunnerCannot) {
   runner.Answer(0, {1, 1});
   pool.Poll();
   EXPECT_TRUE(SameBits(pool.Done()[0].period, views::ComputeSweepPoint(grid[0]).period));
+}
+
+// The true orbit over a runner: one job at a time, each for the latest t wanted, the answers
+// of an orbit restarted since dropped; once the runner breaks, it is computed here afresh.
+TEST_F(Jobs, TheTrueOrbitGoesToTheRunnerOneTAtATime) {
+  const auto answer = [&](std::size_t job) {
+    const std::vector<double>& p = runner.posted.at(job).params;
+    runner.Answer(job, jobs::Run(static_cast<std::int32_t>(jobs::Kind::kTrueOrbit), p.data(), p.size()));
+  };
+  instruments::TrueOrbitJobs orbit(true);
+  ASSERT_TRUE(orbit.ViaJobs());
+  orbit.Restart(5, 2, 0, 0.01, 0.01);
+  orbit.Want(1, 1.5, -0.5);
+  orbit.Want(2, 1.4, -0.6);  // waits for the job that runs
+  ASSERT_EQ(runner.posted.size(), 1u);
+  EXPECT_EQ(runner.posted[0].kind, jobs::Kind::kTrueOrbit);
+  EXPECT_EQ(runner.posted[0].params.size(), 7u);
+  EXPECT_EQ(runner.posted[0].params.back(), 1);
+  EXPECT_FALSE(orbit.Run(500));
+  EXPECT_FALSE(orbit.Latest().known);
+  answer(0);
+  EXPECT_FALSE(orbit.Run(500));  // the answer for t 1 came; t 2 is posted
+  instruments::TrueOrbitFollower::Status status = orbit.Latest();
+  EXPECT_TRUE(status.known);
+  EXPECT_EQ(status.t, 1);
+  EXPECT_EQ(status.x, 1.5);
+  ASSERT_EQ(runner.posted.size(), 2u);
+  EXPECT_EQ(runner.posted[1].params.back(), 2);
+  std::vector<instruments::OrbitSample> curve;
+  const std::uint64_t number = orbit.TakeCurve(curve);
+  EXPECT_FALSE(curve.empty());
+  answer(1);
+  EXPECT_TRUE(orbit.Run(500));
+  EXPECT_EQ(orbit.Latest().t, 2);
+
+  // Restarted while a job runs: its answer is the old orbit's, dropped.
+  orbit.Want(3, 0, 0);
+  orbit.Restart(5, -2, 0, 0.01, 0.01);
+  orbit.Want(1, 0, 0);
+  answer(2);
+  orbit.Run(500);
+  EXPECT_FALSE(orbit.Latest().known);
+  curve.clear();
+  EXPECT_NE(orbit.TakeCurve(curve), number);
+  EXPECT_TRUE(curve.empty());
+  ASSERT_EQ(runner.posted.size(), 4u);
+  EXPECT_EQ(runner.posted[3].params[2], -2);
+
+  // Broken: the same orbit here, from its start, under a new number.
+  runner.broken = "refused";
+  orbit.Run(500);
+  EXPECT_FALSE(orbit.ViaJobs());
+  orbit.Wait();
+  status = orbit.Latest();
+  instruments::TrueOrbitFollower here;
+  here.Restart(5, -2, 0, 0.01, 0.01);
+  here.Want(1, 0, 0);
+  here.Wait();
+  EXPECT_TRUE(status.known);
+  EXPECT_TRUE(SameBits(status.trueX, here.Latest().trueX));
+  curve.clear();
+  orbit.TakeCurve(curve);
+  ASSERT_FALSE(curve.empty());
+  EXPECT_EQ(curve.front().t, 0);
 }
 
 TEST(JobsWithoutARunner, NothingIsPostedAndNothingSaid) {
