@@ -18,7 +18,7 @@ namespace instruments {
 namespace {
 
 // Solver steps between two looks at what the caller asks for.
-constexpr int kSlice = 64;
+[[maybe_unused]] constexpr int kSlice = 64;
 
 // A locked scope where there are threads, nothing where there are none.
 #if VDP_TRUE_ORBIT_THREADS
@@ -239,8 +239,8 @@ bool TrueOrbitFollower::Run(int steps) {
 }
 
 void TrueOrbitFollower::Wait() {
-  Shared& s = *shared_;
 #if VDP_TRUE_ORBIT_THREADS
+  Shared& s = *shared_;
   Lock lock(s.mutex);
   if (!s.wanted) return;
   s.changed.wait(lock, [&s] { return s.working == s.orbit && !s.Pending(); });

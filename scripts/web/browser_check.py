@@ -11,7 +11,8 @@ doubles; while K becomes 100, 90 and 80 a 4 ms timer on the page runs on (its lo
 that of a menu visit), and the strip says the worker computes, then shows the native build's
 values; without a worker (none, or one whose script does not load) the page computes the cycle
 itself and the strip says so. The sweep panel (vdp.html?views=sweep) has its K's computed by the
-worker, the timer running on while it fills; Save orbit downloads the orbit's CSV. A link's
+worker, the timer running on while it fills; so is the true orbit (vdp.html?views=orbit&X0=2, off the equilibrium), whose
+distance the strip gives; Save orbit downloads the orbit's CSV. A link's
 settings (vdp.html?bare&K=5) give the screen vdp-script gives for the same settings, and a value
 the entry field cannot take is refused on the page.
 Then a phone, 390x844, touch only, no key events: the screen and the strip lie inside the
@@ -117,6 +118,19 @@ def strip_said(text):
     width = len(rows[0])
     return any(all(line[640 * r:640 * r + width] == rows[r] for r in range(8))
                for line in browser.evaluate("[...trueCycleLines]"))
+
+
+def strip_shows(text):
+    """Whether the strip on the page shows a line that begins with text, on any row."""
+    rows = strip_text_rows(text)
+    width = len(rows[0])
+    lit = browser.evaluate("""(() => { const s = document.getElementById('strip');
+        const d = s.getContext('2d').getImageData(0, 0, 640, s.height).data; const rows = [];
+        for (let y = 0; y < s.height; ++y) { let row = "";
+          for (let x = 0; x < 640; ++x) { const i = 4 * (y * 640 + x); row += d[i] | d[i + 1] | d[i + 2] ? "1" : "0"; }
+          rows.push(row); }
+        return rows; })()""")
+    return any(all(lit[top + r][:width] == rows[r] for r in range(8)) for top in range(len(lit) - 7))
 
 
 def type_k(value):
@@ -507,6 +521,31 @@ try:
     if lines[0] != "t,x,y" or len(lines) < 100 or len(lines[1].split(",")) != 3:
         fail(f"Save orbit's CSV: '{lines[0]}', {len(lines)} lines")
     print(f"Save orbit: {saved_name}, header {lines[0]}, {len(lines) - 1} points")
+
+    # The true orbit too: its solver runs in the worker, one job for each t the plot reached, the
+    # page running on meanwhile; the strip gives the distance to the true point.
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html?views=orbit&X0=2")
+    started()
+    browser.evaluate("""(() => { window.probe = { last: performance.now(), max: 0, long: 0 };
+        setInterval(() => { const n = performance.now(); probe.max = Math.max(probe.max, n - probe.last); probe.last = n; }, 4);
+        return true; })()""")
+    for attempt in range(2):
+        base, _ = longest_gap(menu_visit)
+        browser.evaluate("probe.max = 0, probe.last = performance.now(), true")
+        jobs0 = browser.evaluate("Module.vdpJobs.answeredOfKind[3] || 0")
+        time.sleep(3)
+        following, jobs1 = browser.evaluate("[probe.max, Module.vdpJobs.answeredOfKind[3] || 0]")
+        bound = max(30, 2 * base)
+        print(f"views=orbit: {jobs1 - jobs0} of the true orbit's jobs answered in 3 s; 4 ms timer: longest gap "
+              f"{following:.1f} ms, {base:.1f} ms over a menu visit (bound {bound:.1f} ms)")
+        if jobs1 - jobs0 < 2:
+            fail(f"views=orbit: the worker answered {jobs1 - jobs0} of the true orbit's jobs in 3 s")
+        if following <= bound:
+            break
+        if attempt == 1:
+            fail("the page stood still while the true orbit was followed")
+    if not strip_shows("true orbit: ") or strip_shows("true orbit: computing") or browser.evaluate("Module.vdpJobs.broken"):
+        fail("views=orbit: the strip does not give the distance to the true orbit from the worker")
 
     # No worker, from the start or once its script fails to load: the page computes on its own
     # thread, and the strip says so, with why.
