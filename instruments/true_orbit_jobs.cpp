@@ -29,7 +29,6 @@ void TrueOrbitJobs::Restart(double K, double x0, double y0, double unitX, double
   unitY_ = unitY;
   wanted_ = false;
   wantedT_ = 0;
-  askedAny_ = false;
   status_ = {};
   status_.orbit = orbit_;
   curve_.clear();
@@ -50,13 +49,12 @@ void TrueOrbitJobs::Want(double t, double x, double y) {
 }
 
 void TrueOrbitJobs::Post() {
-  if (!wanted_ || status_.lost || status_.atRest || (askedAny_ && !(wantedT_ > asked_))) return;
+  // A job that stopped short of its t is followed by one that goes on.
+  if (!wanted_ || status_.lost || status_.atRest || (status_.known && status_.t == wantedT_)) return;
   const std::uint32_t ticket =
       jobs::Post(jobs::Kind::kTrueOrbit, {static_cast<double>(orbit_), K_, x0_, y0_, unitX_, unitY_, wantedT_});
   if (ticket == 0) return;  // broken: Run moves the work here
   running_ = Job{ticket, orbit_, wantedT_, wantedX_, wantedY_};
-  asked_ = wantedT_;
-  askedAny_ = true;
   status_.wanted = wantedT_;
 }
 

@@ -1,6 +1,7 @@
 // The true orbit beside the plotted one, followed by background jobs (model/jobs.h) where the
 // program has no threads and a runner can take them: the solver's state lives in the runner,
-// and each job takes the orbit on to the t the plotted orbit has reached, one job at a time.
+// and each job takes the orbit on towards the t the plotted orbit has reached, one job at a
+// time.
 // Elsewhere, and from the moment the runner breaks or the caller waits, a TrueOrbitFollower
 // here does the work (from the orbit's start, as a new orbit). The values and the curve are
 // the same either way: the solver's steps do not depend on when the times are asked for.
@@ -48,15 +49,13 @@ class TrueOrbitJobs {
   double K_ = 0, x0_ = 0, y0_ = 0, unitX_ = 1, unitY_ = 1;
   bool wanted_ = false;
   double wantedT_ = 0, wantedX_ = 0, wantedY_ = 0;
-  // The job that runs, and the t it was asked for.
+  // The job that runs, with the t it was asked for and the plotted point there.
   struct Job {
     std::uint32_t ticket;
     std::uint64_t orbit;
     double t, x, y;
   };
   std::optional<Job> running_;
-  double asked_ = 0;
-  bool askedAny_ = false;
   TrueOrbitFollower::Status status_;
   std::vector<OrbitSample> curve_;
 };

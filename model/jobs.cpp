@@ -21,6 +21,8 @@ std::map<std::uint32_t, std::vector<double>>& Arrived() {
   return arrived;
 }
 
+constexpr int kOrbitJobSteps = 2000;
+
 // The true orbit the runner follows: its number and its follower.
 struct Followed {
   double number = 0;
@@ -36,7 +38,13 @@ std::vector<double> FollowOrbit(const double* p) {
   }
   instruments::TrueOrbitFollower& follower = *followed.follower;
   follower.Want(p[6], 0, 0);
+  // Where there are no threads (the worker) a job makes a bounded number of steps, so that its
+  // answer comes soon and stays small however far the wanted t is; the next job goes on.
+#if VDP_TRUE_ORBIT_THREADS
   follower.Wait();
+#else
+  follower.Run(kOrbitJobSteps);
+#endif
   const instruments::TrueOrbitFollower::Status status = follower.Latest();
   OrbitProgress progress;
   progress.known = status.known && status.t == p[6];

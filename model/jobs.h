@@ -27,7 +27,8 @@ enum class Kind : std::int32_t {
   // The true orbit from a start point (model/true_orbit_follower.h), followed from one job to
   // the next in the runner's memory: each job takes it on to a later t. Parameters: the orbit's
   // number (a new number starts the orbit afresh), K, x0, y0, a pixel's size in x and y, and
-  // the wanted t. Answer: OrbitProgress's numbers (OrbitProgressOf reads them back).
+  // the wanted t. Answer: OrbitProgress's numbers (OrbitProgressOf reads them back); without
+  // threads a job makes a bounded number of solver steps, and may stop short of the t.
   kTrueOrbit = 3,
 };
 

@@ -312,20 +312,25 @@ TEST_F(Jobs, TheTrueOrbitGoesToTheRunnerOneTAtATime) {
   EXPECT_EQ(runner.posted[0].params.back(), 1);
   EXPECT_FALSE(orbit.Run(500));
   EXPECT_FALSE(orbit.Latest().known);
-  answer(0);
-  EXPECT_FALSE(orbit.Run(500));  // the answer for t 1 came; t 2 is posted
-  instruments::TrueOrbitFollower::Status status = orbit.Latest();
-  EXPECT_TRUE(status.known);
-  EXPECT_EQ(status.t, 1);
-  EXPECT_EQ(status.x, 1.5);
+  // An answer short of its t: the next job goes on, to the latest t.
+  jobs::OrbitProgress partial;
+  partial.reached = 0.5;
+  runner.Answer(0, jobs::OrbitProgressAnswer(partial));
+  EXPECT_FALSE(orbit.Run(500));
+  EXPECT_FALSE(orbit.Latest().known);
+  EXPECT_EQ(orbit.Latest().reached, 0.5);
   ASSERT_EQ(runner.posted.size(), 2u);
   EXPECT_EQ(runner.posted[1].params.back(), 2);
+  answer(1);
+  EXPECT_TRUE(orbit.Run(500));  // t 2 reached: nothing more to ask
+  instruments::TrueOrbitFollower::Status status = orbit.Latest();
+  EXPECT_TRUE(status.known);
+  EXPECT_EQ(status.t, 2);
+  EXPECT_EQ(status.x, 1.4);
+  EXPECT_EQ(runner.posted.size(), 2u);
   std::vector<instruments::OrbitSample> curve;
   const std::uint64_t number = orbit.TakeCurve(curve);
   EXPECT_FALSE(curve.empty());
-  answer(1);
-  EXPECT_TRUE(orbit.Run(500));
-  EXPECT_EQ(orbit.Latest().t, 2);
 
   // Restarted while a job runs: its answer is the old orbit's, dropped.
   orbit.Want(3, 0, 0);

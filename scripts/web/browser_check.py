@@ -538,7 +538,7 @@ try:
         bound = max(30, 2 * base)
         print(f"views=orbit: {jobs1 - jobs0} of the true orbit's jobs answered in 3 s; 4 ms timer: longest gap "
               f"{following:.1f} ms, {base:.1f} ms over a menu visit (bound {bound:.1f} ms)")
-        if jobs1 - jobs0 < 2:
+        if jobs1 - jobs0 < 5:
             fail(f"views=orbit: the worker answered {jobs1 - jobs0} of the true orbit's jobs in 3 s")
         if following <= bound:
             break
