@@ -29,6 +29,7 @@ void TrueOrbitJobs::Restart(double K, double x0, double y0, double unitX, double
   unitY_ = unitY;
   wanted_ = false;
   wantedT_ = 0;
+  chasing_ = false;
   status_ = {};
   status_.orbit = orbit_;
   curve_.clear();
@@ -49,13 +50,21 @@ void TrueOrbitJobs::Want(double t, double x, double y) {
 }
 
 void TrueOrbitJobs::Post() {
-  // A job that stopped short of its t is followed by one that goes on.
-  if (!wanted_ || status_.lost || status_.atRest || (status_.known && status_.t == wantedT_)) return;
+  if (!wanted_ || status_.lost || status_.atRest) return;
+  // A job that stopped short of its t is followed by one that goes on to the same t, so that
+  // the true point is known at a t now and then however fast the plot runs ahead; once it is,
+  // the next job is for the latest t.
+  if (!chasing_) {
+    if (status_.known && status_.t == wantedT_) return;
+    chase_ = {0, orbit_, wantedT_, wantedX_, wantedY_};
+    chasing_ = true;
+  }
   const std::uint32_t ticket =
-      jobs::Post(jobs::Kind::kTrueOrbit, {static_cast<double>(orbit_), K_, x0_, y0_, unitX_, unitY_, wantedT_});
+      jobs::Post(jobs::Kind::kTrueOrbit, {static_cast<double>(orbit_), K_, x0_, y0_, unitX_, unitY_, chase_.t});
   if (ticket == 0) return;  // broken: Run moves the work here
-  running_ = Job{ticket, orbit_, wantedT_, wantedX_, wantedY_};
-  status_.wanted = wantedT_;
+  running_ = chase_;
+  running_->ticket = ticket;
+  status_.wanted = chase_.t;
 }
 
 bool TrueOrbitJobs::Run(int steps) {
@@ -70,6 +79,7 @@ bool TrueOrbitJobs::Run(int steps) {
         status_.atRest = progress.atRest;
         status_.lost = progress.lost;
         status_.why = progress.why;
+        if (progress.known || progress.lost || progress.atRest) chasing_ = false;
         if (progress.known) {
           status_.known = true;
           status_.t = job.t;
@@ -94,6 +104,7 @@ bool TrueOrbitJobs::Run(int steps) {
 
 void TrueOrbitJobs::Here() {
   running_.reset();
+  chasing_ = false;
   orbit_ = ++lastOrbit;
   curve_.clear();
   local_ = std::make_unique<TrueOrbitFollower>();

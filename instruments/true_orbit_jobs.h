@@ -56,6 +56,9 @@ class TrueOrbitJobs {
     double t, x, y;
   };
   std::optional<Job> running_;
+  // The t the jobs go on to until it is reached, with the plotted point there.
+  bool chasing_ = false;
+  Job chase_{};
   TrueOrbitFollower::Status status_;
   std::vector<OrbitSample> curve_;
 };

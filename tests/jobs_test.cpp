@@ -312,7 +312,7 @@ TEST_F(Jobs, TheTrueOrbitGoesToTheRunnerOneTAtATime) {
   EXPECT_EQ(runner.posted[0].params.back(), 1);
   EXPECT_FALSE(orbit.Run(500));
   EXPECT_FALSE(orbit.Latest().known);
-  // An answer short of its t: the next job goes on, to the latest t.
+  // An answer short of its t: the next job goes on to the same t, then to the latest.
   jobs::OrbitProgress partial;
   partial.reached = 0.5;
   runner.Answer(0, jobs::OrbitProgressAnswer(partial));
@@ -320,14 +320,21 @@ TEST_F(Jobs, TheTrueOrbitGoesToTheRunnerOneTAtATime) {
   EXPECT_FALSE(orbit.Latest().known);
   EXPECT_EQ(orbit.Latest().reached, 0.5);
   ASSERT_EQ(runner.posted.size(), 2u);
-  EXPECT_EQ(runner.posted[1].params.back(), 2);
+  EXPECT_EQ(runner.posted[1].params.back(), 1);
   answer(1);
-  EXPECT_TRUE(orbit.Run(500));  // t 2 reached: nothing more to ask
+  EXPECT_FALSE(orbit.Run(500));
   instruments::TrueOrbitFollower::Status status = orbit.Latest();
   EXPECT_TRUE(status.known);
+  EXPECT_EQ(status.t, 1);
+  EXPECT_EQ(status.x, 1.5);
+  ASSERT_EQ(runner.posted.size(), 3u);
+  EXPECT_EQ(runner.posted[2].params.back(), 2);
+  answer(2);
+  EXPECT_TRUE(orbit.Run(500));  // t 2 reached: nothing more to ask
+  status = orbit.Latest();
   EXPECT_EQ(status.t, 2);
   EXPECT_EQ(status.x, 1.4);
-  EXPECT_EQ(runner.posted.size(), 2u);
+  EXPECT_EQ(runner.posted.size(), 3u);
   std::vector<instruments::OrbitSample> curve;
   const std::uint64_t number = orbit.TakeCurve(curve);
   EXPECT_FALSE(curve.empty());
@@ -336,14 +343,14 @@ TEST_F(Jobs, TheTrueOrbitGoesToTheRunnerOneTAtATime) {
   orbit.Want(3, 0, 0);
   orbit.Restart(5, -2, 0, 0.01, 0.01);
   orbit.Want(1, 0, 0);
-  answer(2);
+  answer(3);
   orbit.Run(500);
   EXPECT_FALSE(orbit.Latest().known);
   curve.clear();
   EXPECT_NE(orbit.TakeCurve(curve), number);
   EXPECT_TRUE(curve.empty());
-  ASSERT_EQ(runner.posted.size(), 4u);
-  EXPECT_EQ(runner.posted[3].params[2], -2);
+  ASSERT_EQ(runner.posted.size(), 5u);
+  EXPECT_EQ(runner.posted[4].params[2], -2);
 
   // Broken: the same orbit here, from its start, under a new number.
   runner.broken = "refused";
