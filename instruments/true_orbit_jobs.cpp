@@ -88,7 +88,8 @@ bool TrueOrbitJobs::Run(int steps) {
           status_.trueX = progress.trueX;
           status_.trueY = progress.trueY;
         }
-        const std::size_t room = TrueOrbitFollower::kMostPending - std::min(curve_.size(), TrueOrbitFollower::kMostPending);
+        const std::size_t room =
+            TrueOrbitFollower::kMostPending - std::min(curve_.size(), TrueOrbitFollower::kMostPending);
         curve_.insert(curve_.end(), progress.curve.begin(),
                       progress.curve.begin() + static_cast<std::ptrdiff_t>(std::min(room, progress.curve.size())));
       }

@@ -110,8 +110,13 @@ instruments::ReferenceCycle TrueCycleOf(const std::vector<double>& answer) {
 }
 
 std::vector<double> OrbitProgressAnswer(const OrbitProgress& p) {
-  std::vector<double> answer{p.known ? 1.0 : 0.0, p.trueX, p.trueY, p.reached, p.atRest ? 1.0 : 0.0,
-                             p.lost ? 1.0 : 0.0, static_cast<double>(p.why.size())};
+  std::vector<double> answer{p.known ? 1.0 : 0.0,
+                             p.trueX,
+                             p.trueY,
+                             p.reached,
+                             p.atRest ? 1.0 : 0.0,
+                             p.lost ? 1.0 : 0.0,
+                             static_cast<double>(p.why.size())};
   answer.reserve(kOrbitHead + p.why.size() + 3 * p.curve.size());
   for (const char c : p.why) answer.push_back(static_cast<unsigned char>(c));
   for (const instruments::OrbitSample& s : p.curve) answer.insert(answer.end(), {s.t, s.x, s.y});

@@ -8,9 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
-
 #include <string>
+#include <vector>
 
 #include "model/reference_solver.h"
 #include "model/true_orbit_follower.h"

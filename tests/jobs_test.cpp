@@ -117,7 +117,8 @@ TEST(TrueOrbitJob, OneJobAfterAnotherAsTheFollowerHere) {
   const auto job = [](double number, double t) {
     const double params[] = {number, 5, 2, 0, 0.01, 0.01, t};
     jobs::OrbitProgress progress;
-    EXPECT_TRUE(jobs::OrbitProgressOf(jobs::Run(static_cast<std::int32_t>(jobs::Kind::kTrueOrbit), params, 7), progress));
+    EXPECT_TRUE(
+        jobs::OrbitProgressOf(jobs::Run(static_cast<std::int32_t>(jobs::Kind::kTrueOrbit), params, 7), progress));
     return progress;
   };
   instruments::TrueOrbitFollower here;

@@ -1,7 +1,8 @@
 // The page's side of its background jobs (jobs.cpp): a plain worker, vdp-solver.js, started at
-// the first job, takes each job as a message and answers with its doubles; the answers wait
-// here until the program takes them. When the browser has no worker, refuses one, or its files
-// do not load, broken says so, and the program computes the jobs itself.
+// the first job (the true cycle, a K of the sweep, a stretch of the true orbit), takes each job
+// as a message and answers with its doubles; the answers wait here until the program takes
+// them. When the browser has no worker, refuses one, or its files do not load, broken says so,
+// and the program computes the jobs itself.
 Module.vdpJobs = {
   worker: null,
   broken: "",
@@ -51,6 +52,6 @@ Module.vdpJobs = {
     this.answers = [];
     if (this.worker) this.worker.terminate();
     this.worker = null;
-    console.warn("vdp: no background worker (" + reason + "); the true cycle is computed on the page's thread");
+    console.warn("vdp: no background worker (" + reason + "); the true solutions are computed on the page's thread");
   },
 };

@@ -72,9 +72,11 @@ EM_JS(void, SetCursor, (int visible), { Module.vdpCursor(visible); });
 EM_JS(void, SaveCanvas, (int both, char* name, int size), { stringToUTF8(Module.vdpSave(both), name, size); });
 // Has the page download text as a file named after prefix (prefix-STAMP.suffix), and writes
 // the file's name to name.
-EM_JS(void, SaveText, (const char* text, std::size_t length, const char* prefix, const char* suffix, char* name, int size), {
-  stringToUTF8(Module.vdpSaveText(UTF8ToString(text, length), UTF8ToString(prefix), UTF8ToString(suffix)), name, size);
-});
+EM_JS(void, SaveText,
+      (const char* text, std::size_t length, const char* prefix, const char* suffix, char* name, int size), {
+        stringToUTF8(Module.vdpSaveText(UTF8ToString(text, length), UTF8ToString(prefix), UTF8ToString(suffix)), name,
+                     size);
+      });
 // Writes the canvas pixel under the pointer at client position (x, y) to column and row.
 EM_JS(void, ToPixel, (double x, double y, std::uint16_t* column, std::uint16_t* row), {
   const p = Module.vdpToPixel(x, y);
