@@ -1,7 +1,7 @@
 // The true cycle's period and amplitude against K: the values over a grid of K, each computed
 // on its own (a plain function any thread or worker can run), a pool that computes the panel's
-// grid in the background on every core, the two asymptotic laws of the period, the panel, and
-// the lists of K vdp-script takes.
+// grid in the background (on every core, or as jobs of a backend's runner), the two asymptotic
+// laws of the period, the panel, and the lists of K vdp-script takes.
 #pragma once
 
 #include <cstdint>
