@@ -1,11 +1,9 @@
 #include "host/strip_host.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 #include "instruments/reference_cycle.h"
@@ -28,7 +26,10 @@ constexpr double kNoteSpan = 8000;      // ms a note stays
 constexpr double kPanelSpan = 40;       // ms at least between two drawings of the time panel
 constexpr int kMenuBackground = 2;      // the background colour while the program's menu is open
 constexpr double kOrbitSpan = 40;       // ms at least between two drawings of the true orbit
-constexpr int kOrbitChunk = 500;        // solver steps at each look where there are no threads
+// Where there are no threads: the most solver steps at each look, in slices of so many steps,
+// and the time after which no further slice starts; a slice takes well under a millisecond.
+constexpr int kOrbitChunk = 500, kOrbitSlice = 32;
+constexpr double kOrbitBudget = 2;  // ms
 
 // The strip's toggles and the layers they show and hide.
 struct ViewToggle {
@@ -133,7 +134,7 @@ void Host::ShowViews(views::Set shown) {
   }
   if ((shown & views::kOrbit) && !follower_) {
     // From the orbit's start, up to the point it has reached.
-    follower_ = std::make_unique<instruments::TrueOrbitFollower>();
+    follower_ = std::make_unique<instruments::TrueOrbitJobs>();
     follower_->Restart(static_cast<double>(started_.K), static_cast<double>(started_.X0),
                        static_cast<double>(started_.Y0), static_cast<double>(1 / started_.Sx),
                        static_cast<double>(1 / started_.Sy));
@@ -170,7 +171,8 @@ views::PanelInputs Host::PanelInputs() {
   if (views_ & (views::kLienard | views::kSweep)) in.cycle = instruments::RequestReferenceCycle(plot_.K);
   if (views_ & views::kSweep) {
     views::SweepPool& pool = views::SweepPool::Shared();
-    // Without threads one K is computed at each drawing, on the program's time.
+    // Without threads and without a runner of jobs one K is computed at each drawing, on the
+    // program's time.
     if (!pool.Start()) pool.Advance();
     in.sweep = pool.Done();
     in.sweepTotal = pool.Total();
@@ -184,8 +186,18 @@ views::PanelInputs Host::PanelInputs() {
 
 void Host::WantOrbit() {
   follower_->Want(static_cast<double>(live_.Time()), static_cast<double>(plottedX_), static_cast<double>(plottedY_));
-  // Without threads the computation takes a share of the program's time at each look.
-  if constexpr (!VDP_TRUE_ORBIT_THREADS) follower_->Run(kOrbitChunk);
+  // Without threads it is handed to the runner of jobs where there is one; else the
+  // computation takes a share of the program's time at each look: a few milliseconds at most,
+  // so that the page's events are not held up behind it.
+  if constexpr (!VDP_TRUE_ORBIT_THREADS) {
+    if (follower_->ViaJobs() || !clock_) {
+      follower_->Run(kOrbitChunk);
+    } else {
+      const double start = clock_();
+      for (int steps = 0; steps < kOrbitChunk; steps += kOrbitSlice)
+        if (follower_->Run(kOrbitSlice) || clock_() - start >= kOrbitBudget) break;
+    }
+  }
 }
 
 bool Host::UpdateOrbit(bool wait, bool planeChanged) {
@@ -220,6 +232,9 @@ RowBuffer::Rows Host::DrawPanels(bool all) {
   // Drawn afresh a few tens of times a second at most: it scrolls smoothly at that, and a
   // drawing reads every point in view.
   const double now = clock_ ? clock_() : 0;
+  // The sweep's answers from the jobs that computed them, between drawings too: they are
+  // what moves it on.
+  if (views_ & views::kSweep) views::SweepPool::Shared().Poll();
   const std::uint64_t count =
       (series_ ? series_->Count() : 0) + (views_ & views::kSweep ? views::SweepPool::Shared().Done().size() : 0);
   if (all || !panelDrawn_ || (count != panelCount_ && now - panelAt_ >= kPanelSpan)) {
@@ -374,14 +389,8 @@ std::vector<std::uint8_t> Host::ComposeRgb(bool wait, int& height) {
   const std::size_t screen = static_cast<std::size_t>(ScreenWidth) * ScreenHeight;
   const std::size_t stripPixels = static_cast<std::size_t>(kWidth) * kHeight;
   const bool panelShown = PanelShown();
-  if (wait && (views_ & views::kSweep)) {
-    // The whole sweep, so that the picture does not depend on how long it took.
-    views::SweepPool& pool = views::SweepPool::Shared();
-    pool.Start();
-    while (pool.Advance()) {
-    }
-    while (pool.Done().size() < pool.Total()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // The whole sweep, so that the picture does not depend on how long it took.
+  if (wait && (views_ & views::kSweep)) views::SweepPool::Shared().Finish();
   if (wait && (views_ & views::kLienard)) instruments::ReferenceCycleFor(plot_.K);
   const std::size_t panel = panelShown ? static_cast<std::size_t>(views::kTimeWidth) * views::kTimeHeight : 0;
   height = ScreenHeight + kHeight + (panelShown ? views::kTimeHeight : 0);

@@ -17,8 +17,8 @@
 #include "instruments/cycles.h"
 #include "instruments/orbit_record.h"
 #include "instruments/strip.h"
+#include "instruments/true_orbit_jobs.h"
 #include "model/observer.h"
-#include "model/true_orbit_follower.h"
 #include "views/layers.h"
 #include "views/orbit_layer.h"
 #include "views/panels.h"
@@ -193,11 +193,12 @@ class Host final : private Observer {
   std::uint64_t panelCount_ = 0;  // the series' count when the panel was drawn,
   double panelAt_ = 0;            // and the time
   bool panelDrawn_ = false;
-  // The true orbit, while its view is shown: computed by the follower, drawn in its layer over
-  // the plane's, at most every few tens of milliseconds.
+  // The true orbit, while its view is shown: computed by the follower (in the page's worker
+  // where there is one), drawn in its layer over the plane's, at most every few tens of
+  // milliseconds.
   bool UpdateOrbit(bool wait, bool planeChanged);
   void WantOrbit();
-  std::unique_ptr<instruments::TrueOrbitFollower> follower_;
+  std::unique_ptr<instruments::TrueOrbitJobs> follower_;
   Real plottedX_ = 0, plottedY_ = 0;
   views::OrbitLayer orbitLayer_;
   std::vector<instruments::OrbitSample> orbitPoints_;

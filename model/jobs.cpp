@@ -21,6 +21,45 @@ std::map<std::uint32_t, std::vector<double>>& Arrived() {
   return arrived;
 }
 
+constexpr int kOrbitJobSteps = 2000;
+
+// The true orbit the runner follows: its number and its follower.
+struct Followed {
+  double number = 0;
+  std::unique_ptr<instruments::TrueOrbitFollower> follower;
+};
+
+std::vector<double> FollowOrbit(const double* p) {
+  static Followed followed;
+  if (!followed.follower || followed.number != p[0]) {
+    followed.number = p[0];
+    followed.follower = std::make_unique<instruments::TrueOrbitFollower>();
+    followed.follower->Restart(p[1], p[2], p[3], p[4], p[5]);
+  }
+  instruments::TrueOrbitFollower& follower = *followed.follower;
+  follower.Want(p[6], 0, 0);
+  // Where there are no threads (the worker) a job makes a bounded number of steps, so that its
+  // answer comes soon and stays small however far the wanted t is; the next job goes on.
+#if VDP_TRUE_ORBIT_THREADS
+  follower.Wait();
+#else
+  follower.Run(kOrbitJobSteps);
+#endif
+  const instruments::TrueOrbitFollower::Status status = follower.Latest();
+  OrbitProgress progress;
+  progress.known = status.known && status.t == p[6];
+  progress.trueX = status.trueX;
+  progress.trueY = status.trueY;
+  progress.reached = status.reached;
+  progress.atRest = status.atRest;
+  progress.lost = status.lost;
+  progress.why = status.why;
+  follower.TakeCurve(progress.curve);
+  return OrbitProgressAnswer(progress);
+}
+
+constexpr std::size_t kOrbitHead = 7;
+
 }  // namespace
 
 std::vector<double> Run(std::int32_t kind, const double* params, std::size_t count) {
@@ -28,6 +67,15 @@ std::vector<double> Run(std::int32_t kind, const double* params, std::size_t cou
     case Kind::kTrueCycle:
       if (count != 1) return {};
       return TrueCycleAnswer(instruments::ComputeReferenceCycle(params[0]));
+    case Kind::kSweepPoint: {
+      if (count != 1) return {};
+      const instruments::ReferenceCycle cycle = instruments::ComputeReferenceCycle(params[0]);
+      if (!cycle.exists) return {};
+      return {cycle.period, cycle.amplitude};
+    }
+    case Kind::kTrueOrbit:
+      if (count != 7) return {};
+      return FollowOrbit(params);
   }
   return {};
 }
@@ -59,6 +107,39 @@ instruments::ReferenceCycle TrueCycleOf(const std::vector<double>& answer) {
   for (std::size_t i = 2; i < answer.size(); i += 2) points->push_back({answer[i], answer[i + 1]});
   cycle.points = std::move(points);
   return cycle;
+}
+
+std::vector<double> OrbitProgressAnswer(const OrbitProgress& p) {
+  std::vector<double> answer{p.known ? 1.0 : 0.0,
+                             p.trueX,
+                             p.trueY,
+                             p.reached,
+                             p.atRest ? 1.0 : 0.0,
+                             p.lost ? 1.0 : 0.0,
+                             static_cast<double>(p.why.size())};
+  answer.reserve(kOrbitHead + p.why.size() + 3 * p.curve.size());
+  for (const char c : p.why) answer.push_back(static_cast<unsigned char>(c));
+  for (const instruments::OrbitSample& s : p.curve) answer.insert(answer.end(), {s.t, s.x, s.y});
+  return answer;
+}
+
+bool OrbitProgressOf(const std::vector<double>& answer, OrbitProgress& p) {
+  if (answer.size() < kOrbitHead) return false;
+  const double whyLength = answer[6];
+  if (!(whyLength >= 0 && whyLength <= static_cast<double>(answer.size() - kOrbitHead))) return false;
+  const std::size_t curveAt = kOrbitHead + static_cast<std::size_t>(whyLength);
+  if ((answer.size() - curveAt) % 3 != 0) return false;
+  p = {};
+  p.known = answer[0] != 0;
+  p.trueX = answer[1];
+  p.trueY = answer[2];
+  p.reached = answer[3];
+  p.atRest = answer[4] != 0;
+  p.lost = answer[5] != 0;
+  for (std::size_t i = kOrbitHead; i < curveAt; ++i) p.why.push_back(static_cast<char>(answer[i]));
+  p.curve.reserve((answer.size() - curveAt) / 3);
+  for (std::size_t i = curveAt; i < answer.size(); i += 3) p.curve.push_back({answer[i], answer[i + 1], answer[i + 2]});
+  return true;
 }
 
 void Offer(const Runner* offered) {

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/reference_solver.h"
+#include "model/true_orbit_follower.h"
 
 namespace jobs {
 
@@ -18,6 +20,15 @@ enum class Kind : std::int32_t {
   // The true limit cycle. Parameters: K. Answer: its period, its amplitude, then x and y of each
   // of its points in order; no numbers where the computation failed.
   kTrueCycle = 1,
+  // One K of the sweep of K: the true cycle's period and amplitude alone. Parameters: K.
+  // Answer: the period and the amplitude; no numbers where there is no cycle.
+  kSweepPoint = 2,
+  // The true orbit from a start point (model/true_orbit_follower.h), followed from one job to
+  // the next in the runner's memory: each job takes it on to a later t. Parameters: the orbit's
+  // number (a new number starts the orbit afresh), K, x0, y0, a pixel's size in x and y, and
+  // the wanted t. Answer: OrbitProgress's numbers (OrbitProgressOf reads them back); without
+  // threads a job makes a bounded number of solver steps, and may stop short of the t.
+  kTrueOrbit = 3,
 };
 
 // The answer to a job, computed on the calling thread: what a runner does with one. A kind it
@@ -27,6 +38,21 @@ std::vector<double> Run(std::int32_t kind, const double* params, std::size_t cou
 // The true cycle's answer, and the cycle again from it (K with a cycle: 0 < K <= kReferenceMaxK).
 std::vector<double> TrueCycleAnswer(const instruments::ReferenceCycle& cycle);
 instruments::ReferenceCycle TrueCycleOf(const std::vector<double>& answer);
+
+// How far a job of the true orbit took it: whether it reached the wanted t and the true point
+// there, how far the solution got, whether it is at rest or lost and why, and the points of the
+// curve given out since the orbit's job before.
+struct OrbitProgress {
+  bool known = false;
+  double trueX = 0, trueY = 0, reached = 0;
+  bool atRest = false, lost = false;
+  std::string why;
+  std::vector<instruments::OrbitSample> curve;
+};
+// As numbers: known, trueX, trueY, reached, atRest, lost, the length of why, its characters,
+// then t, x and y of each point of the curve. False for numbers that are no such answer.
+std::vector<double> OrbitProgressAnswer(const OrbitProgress& progress);
+bool OrbitProgressOf(const std::vector<double>& answer, OrbitProgress& progress);
 
 // What a backend offers to run jobs elsewhere.
 struct Runner {

@@ -239,8 +239,8 @@ bool TrueOrbitFollower::Run(int steps) {
 }
 
 void TrueOrbitFollower::Wait() {
-  [[maybe_unused]] Shared& s = *shared_;
 #if VDP_TRUE_ORBIT_THREADS
+  Shared& s = *shared_;
   Lock lock(s.mutex);
   if (!s.wanted) return;
   s.changed.wait(lock, [&s] { return s.working == s.orbit && !s.Pending(); });

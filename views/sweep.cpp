@@ -5,11 +5,13 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include "model/jobs.h"
 #include "model/reference_solver.h"
 #include "views/views.h"
 
@@ -160,44 +162,124 @@ struct SweepPool::State {
   std::vector<std::optional<SweepPoint>> results;
   std::atomic<std::size_t> next{0};
   bool started = false;
+  // Without threads: the jobs handed over and not answered, and the K's (indices into the
+  // grid) whose jobs the runner lost, to compute here.
+  struct Job {
+    std::uint32_t ticket;
+    std::size_t index;
+  };
+  std::vector<Job> inFlight;
+  std::vector<std::size_t> lost;
+  std::size_t posted = 0, answered = 0;
 };
 
-SweepPool::SweepPool() : state_(new State), grid_(PanelGrid()) { state_->results.resize(grid_.size()); }
+SweepPool::SweepPool(std::vector<double> grid, bool threads)
+    : state_(std::make_unique<State>()), grid_(std::move(grid)), threads_(threads && kThreads) {
+  state_->results.resize(grid_.size());
+}
+
+SweepPool::~SweepPool() = default;
 
 // Never destroyed: the workers may still run when the program exits, which does not wait for
 // them.
 SweepPool& SweepPool::Shared() {
-  static SweepPool* pool = new SweepPool;
+  static SweepPool* pool = new SweepPool(PanelGrid(), true);
   return *pool;
 }
 
 bool SweepPool::Start() {
-  std::lock_guard<std::mutex> hold(state_->lock);
-  if (!kThreads) return false;
-  if (state_->started) return true;
-  state_->started = true;
-  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-  try {
-    for (unsigned w = 0; w < workers; ++w) {
-      std::thread([this] {
-        while (Advance()) {
+  {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    if (state_->started) return true;
+    if (threads_) {
+      state_->started = true;
+      const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+      try {
+        for (unsigned w = 0; w < workers; ++w) {
+          std::thread([this] {
+            while (Advance()) {
+            }
+          }).detach();
         }
-      }).detach();
+      } catch (const std::system_error&) {
+        // The workers already made go on; none at all leaves the caller's Advance.
+        state_->started = false;
+      }
+      if (state_->started) return true;
     }
-  } catch (const std::system_error&) {
-    // The workers already made go on; none at all leaves the caller's Advance.
-    state_->started = false;
   }
-  return state_->started;
+  Poll();
+  return jobs::Available();
+}
+
+void SweepPool::Poll() {
+  State& s = *state_;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.started) return;  // threads compute them
+  }
+  // The answers that came in; a K computed here meanwhile keeps its value (the same doubles).
+  for (auto job = s.inFlight.begin(); job != s.inFlight.end();) {
+    if (auto answer = jobs::Take(job->ticket)) {
+      SweepPoint point{grid_[job->index]};
+      if (answer->size() == 2) {
+        point.exists = true;
+        point.period = (*answer)[0];
+        point.amplitude = (*answer)[1];
+      }
+      std::lock_guard<std::mutex> hold(s.lock);
+      if (!s.results[job->index]) s.results[job->index] = point;
+      ++s.answered;
+      job = s.inFlight.erase(job);
+    } else {
+      ++job;
+    }
+  }
+  if (!jobs::Available()) {
+    // Broken: what it had is lost, and is computed here.
+    for (const State::Job& job : s.inFlight) s.lost.push_back(job.index);
+    s.inFlight.clear();
+    return;
+  }
+  while (s.inFlight.size() < kInFlight) {
+    const std::size_t i = s.next.fetch_add(1);
+    if (i >= grid_.size()) return;
+    if (const std::uint32_t ticket = jobs::Post(jobs::Kind::kSweepPoint, {grid_[i]})) {
+      s.inFlight.push_back({ticket, i});
+      ++s.posted;
+    } else {
+      s.lost.push_back(i);
+      return;
+    }
+  }
 }
 
 bool SweepPool::Advance() {
-  const std::size_t i = state_->next.fetch_add(1);
-  if (i >= grid_.size()) return false;
+  std::size_t i = 0;
+  // Lost K's are only ever noted where no threads run: read here alone.
+  if (!state_->lost.empty()) {
+    i = state_->lost.back();
+    state_->lost.pop_back();
+  } else {
+    i = state_->next.fetch_add(1);
+    if (i >= grid_.size()) return false;
+  }
   const SweepPoint point = ComputeSweepPoint(grid_[i]);
   std::lock_guard<std::mutex> hold(state_->lock);
   state_->results[i] = point;
   return true;
+}
+
+void SweepPool::Finish() {
+  Start();
+  while (Advance()) {
+  }
+  for (const State::Job& job : state_->inFlight) {
+    const SweepPoint point = ComputeSweepPoint(grid_[job.index]);
+    std::lock_guard<std::mutex> hold(state_->lock);
+    if (!state_->results[job.index]) state_->results[job.index] = point;
+  }
+  while (Done().size() < Total()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 std::vector<SweepPoint> SweepPool::Done() const {
@@ -208,6 +290,9 @@ std::vector<SweepPoint> SweepPool::Done() const {
   }
   return done;
 }
+
+std::size_t SweepPool::Posted() const { return state_->posted; }
+std::size_t SweepPool::Answered() const { return state_->answered; }
 
 namespace {
 

@@ -1,11 +1,12 @@
 // The true cycle's period and amplitude against K: the values over a grid of K, each computed
 // on its own (a plain function any thread or worker can run), a pool that computes the panel's
-// grid in the background on every core, the two asymptotic laws of the period, the panel, and
-// the lists of K vdp-script takes.
+// grid in the background (on every core, or as jobs of a backend's runner), the two asymptotic
+// laws of the period, the panel, and the lists of K vdp-script takes.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,24 +49,48 @@ constexpr int kSweepPerDecade = 10;
 std::vector<double> PanelGrid();
 
 // The panel's computation: one task per K of PanelGrid, started once and shared by every
-// panel. With threads, one worker per core takes the next K until none is left; without, the
-// caller computes one K per call of Advance.
+// panel. With threads, one worker per core takes the next K until none is left. Without, the
+// K's are handed as jobs (model/jobs.h) to the backend's runner, a few at a time, so that the
+// caller's thread computes none; where no runner can take them (none was offered, or it broke),
+// the caller computes one K per call of Advance.
 class SweepPool {
  public:
   static SweepPool& Shared();
-  // Starts the computation if it has not started; true where it runs in the background.
+  // A pool of its own over these K's; threads false computes them as where there are no
+  // threads. One that started threads is never to be destroyed (they outlive the program).
+  explicit SweepPool(std::vector<double> grid, bool threads);
+  ~SweepPool();
+  SweepPool(const SweepPool&) = delete;
+  SweepPool& operator=(const SweepPool&) = delete;
+
+  // Starts the computation if it has not started, and takes in what the jobs answered (Poll);
+  // true where it runs in the background, on threads or as jobs.
   bool Start();
-  // Without threads: computes the next K not yet computed; false when all are done.
+  // Without threads: takes in the answers that came in and hands over the next K's while a
+  // runner can take jobs; the K's of jobs the runner lost when it broke are computed here
+  // later, by Advance. Costs the caller no computation.
+  void Poll();
+  // Computes the next K here that is neither computed nor handed over; false when none is left.
   bool Advance();
+  // Until every K is computed: with threads, waits for them; without, computes here what is
+  // left, the K's handed over and not answered yet included (their answers are then dropped).
+  void Finish();
   // The points computed so far, in the order of K, and how many there are to compute.
   std::vector<SweepPoint> Done() const;
   std::size_t Total() const { return grid_.size(); }
+  // K's handed over as jobs so far, and answered.
+  std::size_t Posted() const;
+  std::size_t Answered() const;
+
+  // Jobs handed over at a time: enough that the runner is never idle between an answer and
+  // the next Poll, few enough that a true cycle asked for meanwhile waits behind at most these.
+  static constexpr std::size_t kInFlight = 2;
 
  private:
-  SweepPool();
   struct State;
-  State* state_;
+  std::unique_ptr<State> state_;
   std::vector<double> grid_;
+  bool threads_;
 };
 
 // What the panel marks beside the laws: the K in force, and the plotted orbit's last period

@@ -1,19 +1,23 @@
 // The page's side of its background jobs (jobs.cpp): a plain worker, vdp-solver.js, started at
-// the first job, takes each job as a message and answers with its doubles; the answers wait
-// here until the program takes them. When the browser has no worker, refuses one, or its files
-// do not load, broken says so, and the program computes the jobs itself.
+// the first job (the true cycle, a K of the sweep, a stretch of the true orbit), takes each job
+// as a message and answers with its doubles; the answers wait here until the program takes
+// them. When the browser has no worker, refuses one, or its files do not load, broken says so,
+// and the program computes the jobs itself.
 Module.vdpJobs = {
   worker: null,
   broken: "",
   answers: [],
-  // Jobs handed to the worker and answers from it, for the page's checks.
+  // Jobs handed to the worker and answers from it, for the page's checks: in all, and by kind.
   posted: 0,
   answered: 0,
+  answeredOfKind: {},
+  kindOf: new Map(),
   post(id, kind, params) {
     if (!this.worker && !this.broken) this.start();
     if (this.broken) return false;
     this.worker.postMessage({ id, kind, params }, [params.buffer]);
     ++this.posted;
+    this.kindOf.set(id, kind);
     return true;
   },
   start() {
@@ -33,6 +37,9 @@ Module.vdpJobs = {
       } else {
         this.answers.push(e.data);
         ++this.answered;
+        const kind = this.kindOf.get(e.data.id);
+        this.kindOf.delete(e.data.id);
+        this.answeredOfKind[kind] = (this.answeredOfKind[kind] || 0) + 1;
       }
     };
     this.worker.onerror = (e) => {
@@ -45,6 +52,6 @@ Module.vdpJobs = {
     this.answers = [];
     if (this.worker) this.worker.terminate();
     this.worker = null;
-    console.warn("vdp: no background worker (" + reason + "); the true cycle is computed on the page's thread");
+    console.warn("vdp: no background worker (" + reason + "); the true solutions are computed on the page's thread");
   },
 };

@@ -1,6 +1,7 @@
-// The page's background worker's module: the true solver alone, no program, no screen. Its
-// script (solver-worker.js) writes a job's parameters where vdp_job_params says, runs it with
-// vdp_job and reads the answer at vdp_job_answer. The same solver source as every other build,
+// The page's background worker's module: the true solvers alone (of the cycle and of the
+// orbit, whose state stays here from one job to the next), no program, no screen. Its script
+// (solver-worker.js) writes a job's parameters where vdp_job_params says, runs it with vdp_job
+// and reads the answer at vdp_job_answer. The same solver source as every other build,
 // compiled with the same options: the answers are the doubles the native build computes.
 #include <emscripten.h>
 

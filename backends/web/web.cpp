@@ -70,6 +70,13 @@ EM_JS(void, SetCursor, (int visible), { Module.vdpCursor(visible); });
 // Has the page save the screen, with the strip below it when both is set, and writes the name
 // of the file it downloads to name.
 EM_JS(void, SaveCanvas, (int both, char* name, int size), { stringToUTF8(Module.vdpSave(both), name, size); });
+// Has the page download text as a file named after prefix (prefix-STAMP.suffix), and writes
+// the file's name to name.
+EM_JS(void, SaveText,
+      (const char* text, std::size_t length, const char* prefix, const char* suffix, char* name, int size), {
+        stringToUTF8(Module.vdpSaveText(UTF8ToString(text, length), UTF8ToString(prefix), UTF8ToString(suffix)), name,
+                     size);
+      });
 // Writes the canvas pixel under the pointer at client position (x, y) to column and row.
 EM_JS(void, ToPixel, (double x, double y, std::uint16_t* column, std::uint16_t* row), {
   const p = Module.vdpToPixel(x, y);
@@ -179,6 +186,19 @@ void Save(bool both) {
   char name[64] = {};
   SaveCanvas(both ? 1 : 0, name, sizeof name);
   if (session.stripOn) session.strip.Note(std::string("saved ") + name + " to the browser's downloads");
+}
+
+// The page's Save orbit button: the plotted orbit's CSV, as the window's menu writes it.
+void SaveOrbit() {
+  if (!session.stripOn) return;
+  const std::string csv = session.strip.OrbitCsv();
+  if (csv.empty()) {
+    session.strip.Note("the orbit could not be written");
+    return;
+  }
+  char name[64] = {};
+  SaveText(csv.data(), csv.size(), "vdp-orbit", "csv", name, sizeof name);
+  session.strip.Note(std::string("saved ") + name + " to the browser's downloads");
 }
 
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
@@ -306,6 +326,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vdp_scale(int w, int h, int rows, int filled
 }
 // The page's Save PNG (both: the screen with the strip) and Save screen buttons.
 extern "C" EMSCRIPTEN_KEEPALIVE void vdp_save(int both) { Save(both != 0); }
+// The page's Save orbit button.
+extern "C" EMSCRIPTEN_KEEPALIVE void vdp_save_orbit() { SaveOrbit(); }
 
 namespace backend {
 

@@ -10,7 +10,9 @@ time panel below the strip. The true cycle comes from the page's worker, with th
 doubles; while K becomes 100, 90 and 80 a 4 ms timer on the page runs on (its longest gap near
 that of a menu visit), and the strip says the worker computes, then shows the native build's
 values; without a worker (none, or one whose script does not load) the page computes the cycle
-itself and the strip says so. A link's
+itself and the strip says so. The sweep panel (vdp.html?views=sweep) has its K's computed by the
+worker, the timer running on while it fills; so is the true orbit (vdp.html?views=orbit&X0=2, off the equilibrium), whose
+distance the strip gives; Save orbit downloads the orbit's CSV. A link's
 settings (vdp.html?bare&K=5) give the screen vdp-script gives for the same settings, and a value
 the entry field cannot take is refused on the page.
 Then a phone, 390x844, touch only, no key events: the screen and the strip lie inside the
@@ -116,6 +118,19 @@ def strip_said(text):
     width = len(rows[0])
     return any(all(line[640 * r:640 * r + width] == rows[r] for r in range(8))
                for line in browser.evaluate("[...trueCycleLines]"))
+
+
+def strip_shows(text):
+    """Whether the strip on the page shows a line that begins with text, on any row."""
+    rows = strip_text_rows(text)
+    width = len(rows[0])
+    lit = browser.evaluate("""(() => { const s = document.getElementById('strip');
+        const d = s.getContext('2d').getImageData(0, 0, 640, s.height).data; const rows = [];
+        for (let y = 0; y < s.height; ++y) { let row = "";
+          for (let x = 0; x < 640; ++x) { const i = 4 * (y * 640 + x); row += d[i] | d[i + 1] | d[i + 2] ? "1" : "0"; }
+          rows.push(row); }
+        return rows; })()""")
+    return any(all(lit[top + r][:width] == rows[r] for r in range(8)) for top in range(len(lit) - 7))
 
 
 def type_k(value):
@@ -333,7 +348,7 @@ try:
     browser.navigate(f"http://127.0.0.1:{port}/vdp.html")
     started()
     for what, selector in [("the help text", "#help p"), ("link", "#make-link"), ("Save PNG", "#save"),
-                           ("keys", "#show-keys")]:
+                           ("Save orbit", "#save-orbit"), ("keys", "#show-keys")]:
         browser.click(*centre(selector))
         time.sleep(0.3)
         if picking():
@@ -343,7 +358,7 @@ try:
     menu = canvas("desktop-menu")
     if pixel(menu, 2, 2) != GREEN or pixel(menu, 163, 163) != RED:
         fail("after the clicks on the page Space did not open the menu")
-    print("full page: clicks on the help text, link, Save PNG and keys start no pick; Space then opens the menu")
+    print("full page: clicks on the help text, link, Save PNG, Save orbit and keys start no pick; Space then opens the menu")
 
     TILDE = ("~", "Backquote", "~", 192)
     ends = [
@@ -458,6 +473,79 @@ try:
     if not strip_said(f"true cycle (K 100): T {period:.10g}  A {amplitude:.10g}"):
         fail("the strip did not show the worker's true cycle for K = 100 as the native build computes it")
     print("strip: 'computing in the background...' while the worker computed, then the native build's T and A")
+
+    # The sweep panel's K's are the worker's jobs too: while it fills the 4 ms timer's longest
+    # gap is held against a menu visit's once it is full (twice that, at least 30 ms); on the
+    # page's thread each K stood the page still for tens of milliseconds.
+    sweep_total = 41
+    for attempt in range(2):
+        browser.navigate(f"http://127.0.0.1:{port}/vdp.html?views=sweep")
+        started()
+        browser.evaluate("""(() => { window.probe = { last: performance.now(), max: 0, long: 0 };
+            setInterval(() => { const n = performance.now(); probe.max = Math.max(probe.max, n - probe.last); probe.last = n; }, 4);
+            return true; })()""")
+        deadline = time.time() + 60
+        while (browser.evaluate("Module.vdpJobs.answeredOfKind[2] || 0")) < sweep_total:
+            if time.time() > deadline:
+                fail(f"views=sweep: the worker answered {browser.evaluate('Module.vdpJobs.answeredOfKind[2] || 0')} of the "
+                     f"sweep's {sweep_total} K's ({browser.evaluate('Module.vdpJobs.broken')})")
+            time.sleep(0.05)
+        filling = browser.evaluate("probe.max")
+        longest_gap(menu_visit)
+        base, _ = longest_gap(menu_visit)
+        bound = max(30, 2 * base)
+        print(f"views=sweep: the worker answered all {sweep_total} K's; 4 ms timer: longest gap {filling:.1f} ms while "
+              f"the sweep filled, {base:.1f} ms over a menu visit (bound {bound:.1f} ms)")
+        if filling <= bound:
+            break
+        if attempt == 1:
+            fail("the page stood still while the sweep was computed")
+    if browser.evaluate("Module.vdpJobs.answeredOfKind[2]") != sweep_total:
+        fail(f"the sweep's K's were handed to the worker more than once: {browser.evaluate('Module.vdpJobs.answeredOfKind')}")
+
+    # Save orbit downloads the plotted orbit's CSV.
+    browser.evaluate("""(() => { window.saved = []; const make = URL.createObjectURL;
+        URL.createObjectURL = (blob) => { saved.push(blob); return make(blob); };
+        const click = HTMLAnchorElement.prototype.click;
+        HTMLAnchorElement.prototype.click = function () { saved.push(this.download); click.call(this); };
+        return true; })()""")
+    browser.click(*centre("#save-orbit"))
+    time.sleep(0.5)
+    if picking():
+        fail("a click on Save orbit started a pick")
+    saved_name = browser.evaluate("saved.length === 2 ? saved[1] : null")
+    csv = browser.evaluate("saved.length === 2 ? saved[0].text() : null") if saved_name else None
+    if not saved_name or not re.fullmatch(r"vdp-orbit-\d{8}-\d{6}\.csv", saved_name) or not csv:
+        fail(f"Save orbit did not download vdp-orbit-....csv ({saved_name!r})")
+    lines = csv.splitlines()
+    if lines[0] != "t,x,y" or len(lines) < 100 or len(lines[1].split(",")) != 3:
+        fail(f"Save orbit's CSV: '{lines[0]}', {len(lines)} lines")
+    print(f"Save orbit: {saved_name}, header {lines[0]}, {len(lines) - 1} points")
+
+    # The true orbit too: its solver runs in the worker, one job for each t the plot reached, the
+    # page running on meanwhile; the strip gives the distance to the true point.
+    browser.navigate(f"http://127.0.0.1:{port}/vdp.html?views=orbit&X0=2")
+    started()
+    browser.evaluate("""(() => { window.probe = { last: performance.now(), max: 0, long: 0 };
+        setInterval(() => { const n = performance.now(); probe.max = Math.max(probe.max, n - probe.last); probe.last = n; }, 4);
+        return true; })()""")
+    for attempt in range(2):
+        base, _ = longest_gap(menu_visit)
+        browser.evaluate("probe.max = 0, probe.last = performance.now(), true")
+        jobs0 = browser.evaluate("Module.vdpJobs.answeredOfKind[3] || 0")
+        time.sleep(3)
+        following, jobs1 = browser.evaluate("[probe.max, Module.vdpJobs.answeredOfKind[3] || 0]")
+        bound = max(30, 2 * base)
+        print(f"views=orbit: {jobs1 - jobs0} of the true orbit's jobs answered in 3 s; 4 ms timer: longest gap "
+              f"{following:.1f} ms, {base:.1f} ms over a menu visit (bound {bound:.1f} ms)")
+        if jobs1 - jobs0 < 5:
+            fail(f"views=orbit: the worker answered {jobs1 - jobs0} of the true orbit's jobs in 3 s")
+        if following <= bound:
+            break
+        if attempt == 1:
+            fail("the page stood still while the true orbit was followed")
+    if not strip_shows("true orbit: ") or strip_shows("true orbit: computing") or browser.evaluate("Module.vdpJobs.broken"):
+        fail("views=orbit: the strip does not give the distance to the true orbit from the worker")
 
     # No worker, from the start or once its script fails to load: the page computes on its own
     # thread, and the strip says so, with why.
