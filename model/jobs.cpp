@@ -21,7 +21,8 @@ std::map<std::uint32_t, std::vector<double>>& Arrived() {
   return arrived;
 }
 
-constexpr int kOrbitJobSteps = 2000;
+// A worker's job on the true orbit makes at most this many solver steps (no threads there).
+[[maybe_unused]] constexpr int kOrbitJobSteps = 2000;
 
 // The true orbit the runner follows: its number and its follower.
 struct Followed {
