@@ -5,6 +5,10 @@
 
 #include <span>
 
+#if defined(__x86_64__) && !VDP_SOFT_REAL
+#include <emmintrin.h>
+#endif
+
 #include "model/bounded_trial.h"
 #include "model/fast_step.h"
 #include "model/real.h"
@@ -12,34 +16,56 @@
 
 namespace trial {
 
+// How the cache keeps a parameter's bits and compares them with the state's.
+#if defined(__x86_64__) && !VDP_SOFT_REAL
+// The x87 value's 10 bytes in one SSE register, the 6 bytes after them cleared: one load and
+// one operation a value. Taken apart into an 8-byte and a 2-byte word, the four cost twice the
+// loads and several times the operations at the head of every call, all before its branch:
+// the bare step hides them, but the program's loop with its observers ran a sixth slower.
+using ParameterWord = __m128i;
+inline __m128i WordOf(const Real& v) {
+  const __m128i tenBytes = _mm_set_epi16(0, 0, 0, -1, -1, -1, -1, -1);
+  return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&v)), tenBytes);
+}
+inline __m128i Differs(__m128i a, __m128i b) { return _mm_xor_si128(a, b); }
+inline __m128i Either(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+inline bool AnySet(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0xFFFF; }
+#else
+// The software Real's two words, folded into one: nonzero where they differ.
+using ParameterWord = RealBits;
+inline RealBits WordOf(const Real& v) { return BitsOf(v); }
+inline std::uint64_t Differs(const RealBits& a, const RealBits& b) {
+  return (a.significand ^ b.significand) | static_cast<std::uint64_t>(a.signExponent ^ b.signExponent);
+}
+inline std::uint64_t Either(std::uint64_t a, std::uint64_t b) { return a | b; }
+inline bool AnySet(std::uint64_t v) { return v != 0; }
+#endif
+
 // K, the tolerances and Step change only now and then: what the step needs of them (their
-// doubles, whether they pass the guards, the form of K) is kept with the words they came from,
-// and a call compares the four values' words in place of converting again. All zero words are
+// doubles, whether they pass the guards, the form of K) is kept with the bits they came from,
+// and a call compares the four values' bits in place of converting again. All zero bits are
 // four zeros, which fail the guards of the tolerances and Step, and a zero K is its double:
 // the zeroed cache is the refreshed one.
 struct Parameters {
-  RealBits bits[4];  // K, EpsilonX, EpsilonY, Step
-  double K, EpsilonX, EpsilonY, Step;
+  ParameterWord words[4]{};  // K, EpsilonX, EpsilonY, Step
+  double K = 0, EpsilonX = 0, EpsilonY = 0, Step = 0;
   unsigned usable = 0;       // every guard holds
   bool kExact = true;        // K is the double K
   bool kPowerOfTwo = false;  // K = ±2^k
 };
 
-// The cache, refreshed by refresh(p, state) when a word changed. Without branches but the
-// last: the four are compared on every call.
+// The cache, refreshed by refresh(p) when a value changed. Without branches but the last: the
+// four are compared on every call.
 template <class Refresh>
 [[gnu::always_inline]] inline const Parameters& CurrentParameters(Parameters& p, Refresh refresh) {
-  auto differs = [](const Real& v, const RealBits& b) {
-    const RealBits a = BitsOf(v);
-    return (a.significand ^ b.significand) | static_cast<std::uint64_t>(a.signExponent ^ b.signExponent);
-  };
-  if ((differs(state.K, p.bits[0]) | differs(state.EpsilonX, p.bits[1]) | differs(state.EpsilonY, p.bits[2]) |
-       differs(state.Step, p.bits[3])) != 0) [[unlikely]] {
-    p.bits[0] = BitsOf(state.K);
-    p.bits[1] = BitsOf(state.EpsilonX);
-    p.bits[2] = BitsOf(state.EpsilonY);
-    p.bits[3] = BitsOf(state.Step);
-    p.kPowerOfTwo = p.bits[0].significand == std::uint64_t{1} << 63;
+  if (AnySet(Either(Either(Differs(WordOf(state.K), p.words[0]), Differs(WordOf(state.EpsilonX), p.words[1])),
+                    Either(Differs(WordOf(state.EpsilonY), p.words[2]), Differs(WordOf(state.Step), p.words[3])))))
+      [[unlikely]] {
+    p.words[0] = WordOf(state.K);
+    p.words[1] = WordOf(state.EpsilonX);
+    p.words[2] = WordOf(state.EpsilonY);
+    p.words[3] = WordOf(state.Step);
+    p.kPowerOfTwo = BitsOf(state.K).significand == std::uint64_t{1} << 63;
     refresh(p);
   }
   return p;
