@@ -40,10 +40,17 @@ Scales ScalesNow() {
 }
 
 inline void Plot(const Scales& scales, Real x, Real y) {
+#if VDP_SOFT_REAL
+  // The software Real multiplies two Reals as cheaply as a Real and a double it would have to
+  // convert first: there the plot takes the scales as they are (the same product, bit for bit).
+  (void)scales;
+  return PlotPoint(x, y);
+#else
   if (!scales.doubles) return PlotPoint(x, y);
   int column, row;
   if (PixelOf(NearestInt64OfProduct(x, scales.x), NearestInt64OfProduct(y, scales.y), column, row))
     PutPixel(column, row, kPointColor);
+#endif
 }
 
 // One point of the trajectory: the step, the observers, the plot, then the mouse and the keys.

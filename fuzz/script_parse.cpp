@@ -127,13 +127,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::uint64_t previous = 0;
+  bool previousMouse = false;
   for (const script::Line& line : lines) {
-    // The Esc that closes a run of set lines shares the last one's number.
+    // The Esc that closes a run of set lines shares the last one's number, and so do the four
+    // mouse lines of a pick.
     const bool closesSets = line.kind == script::Line::Key && line.codes == "\x1b" && line.number == previous;
-    if ((line.number <= previous && !closesSets) || line.number > count) {
+    const bool pickClick = line.kind == script::Line::Mouse && previousMouse && line.number == previous;
+    if ((line.number <= previous && !closesSets && !pickClick) || line.number > count) {
       Fail("line number out of order or past the end", line.number);
     }
     previous = line.number;
+    previousMouse = line.kind == script::Line::Mouse;
     switch (line.kind) {
       case script::Line::Run:
       case script::Line::Break:
