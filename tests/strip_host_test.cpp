@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "instruments/orbit_record.h"
 #include "instruments/reference_cycle.h"
+#include "model/integrator.h"
 #include "model/observer.h"
 #include "model/state.h"
 #include "platform/pacing.h"
@@ -121,6 +123,35 @@ TEST(StripHost, DrawsTheParametersTheObserverWasHanded) {
   EXPECT_NE(drawn, edited);
   host.Close();
   SetDefaults();
+}
+
+// The host's saved orbit is the record of every step it was handed, through the record's
+// first filling and the doubled strides after it.
+TEST(StripHost, SavesTheOrbitAsARecordSteppedAtEveryStep) {
+  SetDefaults();
+  strip::Host host;
+  host.Open(Clock);
+  instruments::CycleInstruments live;
+  instruments::OrbitRecord record;
+  observers::Restart();
+  live.Restart(state);
+  record.Restart(state);
+  for (std::size_t i = 0; i < 5 * instruments::OrbitRecord::kCapacity + 123; ++i) {
+    IntegrateStep();
+    observers::Step();
+    live.Step(state);
+    record.Step(state, live);
+  }
+  EXPECT_GE(record.Stride(), 4u);
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* file = open_memstream(&text, &size);
+  ASSERT_TRUE(record.WriteCsv(file, false));
+  std::fclose(file);
+  const std::string expected(text, size);
+  std::free(text);
+  EXPECT_EQ(host.OrbitCsv(), expected);
+  host.Close();
 }
 
 // From full speed, the 1/2 control halves the speed the host measured from the steps it saw;
