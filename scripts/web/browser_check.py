@@ -37,7 +37,6 @@ unhandled rejection on the page fails the check.
 """
 import os
 import re
-import socket
 import subprocess
 import sys
 import tempfile
@@ -45,7 +44,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import pngpixels  # noqa: E402
-from cdp import Browser, fail  # noqa: E402
+from cdp import Browser, fail, serve, wait_started  # noqa: E402
 
 native = os.path.join(os.path.abspath(sys.argv[1]), "vdp-script")
 font_source = os.path.join(os.path.abspath(sys.argv[1]), "generated", "font8x8.cpp")
@@ -155,28 +154,13 @@ def same_plot(shown, reference, what):
 # The reference: the same program headless after a long run.
 reference = reference_png("reference", "run 3000000\n")
 
-sock = socket.socket()
-sock.bind(("127.0.0.1", 0))
-port = sock.getsockname()[1]
-sock.close()
-server = subprocess.Popen([sys.executable, "-m", "http.server", str(port), "--bind", "127.0.0.1", "--directory", web],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+server, port = serve(web)
 browser = None
 try:
-    for _ in range(50):
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            break
-        except OSError:
-            time.sleep(0.1)
     browser = Browser(f"http://127.0.0.1:{port}/vdp.html?bare", work)
 
     def started():
-        deadline = time.time() + 30
-        while not browser.evaluate("typeof Module === 'object' && Module.calledRun === true && Module._vdp_polls() > 0"):
-            if time.time() > deadline:
-                fail("the program did not start in the page")
-            time.sleep(0.2)
+        wait_started(browser)
 
     def no_errors(what):
         """Fails on any uncaught error or unhandled rejection the page had so far."""
@@ -776,19 +760,8 @@ try:
         worker = f.read()
     with open(os.path.join(site, "b", "service-worker.js"), "w") as f:
         f.write(re.sub(r'([0-9a-f]{16})"', r'\1-other"', worker, count=1))  # the version, the cache's name
-    sock = socket.socket()
-    sock.bind(("127.0.0.1", 0))
-    copies_port = sock.getsockname()[1]
-    sock.close()
     requests_log = os.path.join(work, "requests.log")
-    copies = subprocess.Popen([sys.executable, "-m", "http.server", str(copies_port), "--bind", "127.0.0.1",
-                               "--directory", site], stdout=subprocess.DEVNULL, stderr=open(requests_log, "w"))
-    for _ in range(50):
-        try:
-            socket.create_connection(("127.0.0.1", copies_port), timeout=1).close()
-            break
-        except OSError:
-            time.sleep(0.1)
+    copies, copies_port = serve(site, open(requests_log, "w"))
     origin = f"http://127.0.0.1:{copies_port}"
     for copy in ("a", "b"):
         browser.navigate(f"{origin}/{copy}/vdp.html")

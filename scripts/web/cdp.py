@@ -4,6 +4,7 @@ import base64
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import time
@@ -12,6 +13,33 @@ import time
 def fail(message):
     print("FAIL " + message)
     sys.exit(1)
+
+
+def serve(directory, log=subprocess.DEVNULL):
+    """A local HTTP server of directory on a free port, once it answers; its requests go to log.
+    Returns the process and the port."""
+    sock = socket.socket()
+    sock.bind(("127.0.0.1", 0))
+    port = sock.getsockname()[1]
+    sock.close()
+    server = subprocess.Popen([sys.executable, "-m", "http.server", str(port), "--bind", "127.0.0.1", "--directory",
+                               directory], stdout=subprocess.DEVNULL, stderr=log)
+    for _ in range(50):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            break
+        except OSError:
+            time.sleep(0.1)
+    return server, port
+
+
+def wait_started(browser):
+    """Until the program runs in the page browser shows (it has polled), at most 30 s."""
+    deadline = time.time() + 30
+    while not browser.evaluate("typeof Module === 'object' && Module.calledRun === true && Module._vdp_polls() > 0"):
+        if time.time() > deadline:
+            fail("the program did not start in the page")
+        time.sleep(0.2)
 
 
 class Browser:

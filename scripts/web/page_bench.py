@@ -11,45 +11,19 @@ LOADS loads of each (default 5), each measured for SECONDS (default 4) after a s
 up; QUERY is the page's query (default "bare", the screen alone).
 """
 import os
-import socket
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from cdp import Browser, fail  # noqa: E402
+from cdp import Browser, fail, serve, wait_started  # noqa: E402
 
 builds = [os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])]
 loads = int(sys.argv[3]) if len(sys.argv) > 3 else 5
 seconds = float(sys.argv[4]) if len(sys.argv) > 4 else 4.0
 query = sys.argv[5] if len(sys.argv) > 5 else "bare"
 work = tempfile.mkdtemp(prefix="vdp-page-bench-")
-
-
-def serve(directory):
-    sock = socket.socket()
-    sock.bind(("127.0.0.1", 0))
-    port = sock.getsockname()[1]
-    sock.close()
-    server = subprocess.Popen([sys.executable, "-m", "http.server", str(port), "--bind", "127.0.0.1", "--directory",
-                               directory], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(50):
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            break
-        except OSError:
-            time.sleep(0.1)
-    return server, port
-
-
-def started(browser):
-    deadline = time.time() + 30
-    while not browser.evaluate("typeof Module === 'object' && Module.calledRun === true && Module._vdp_polls() > 0"):
-        if time.time() > deadline:
-            fail("the program did not start in the page")
-        time.sleep(0.2)
 
 
 def steps_per_second(browser):
@@ -78,7 +52,7 @@ try:
     for load in range(loads):
         for i, (_, port) in enumerate(servers):
             browser.navigate(f"http://127.0.0.1:{port}/vdp.html?{query}")
-            started(browser)
+            wait_started(browser)
             time.sleep(1)
             rate = steps_per_second(browser)
             rates[i].append(rate)
@@ -89,7 +63,7 @@ try:
     print(f"ratio of the medians: {medians[0] / medians[1]:.3f}")
 
     browser.navigate(f"http://127.0.0.1:{servers[0][1]}/vdp.html")
-    started(browser)
+    wait_started(browser)
     time.sleep(1)
     if browser.evaluate("typeof Module._vdp_key") != "function":
         print("this build has no _vdp_key: no K change measured")
