@@ -28,7 +28,8 @@ namespace {
 
 // The scales change only between trajectories (in the menu). Where both are doubles (120 and
 // 45 at the start, any whole number typed), the main loop's plot multiplies by them as
-// doubles: the same roundings, and two 80-bit loads fewer a point.
+// doubles, with the same roundings: on the x87 two 80-bit loads fewer a point, on the software
+// Real nearly always a single double product (model/real.h).
 struct Scales {
   double x, y;
   bool doubles;
@@ -40,17 +41,10 @@ Scales ScalesNow() {
 }
 
 inline void Plot(const Scales& scales, Real x, Real y) {
-#if VDP_SOFT_REAL
-  // The software Real multiplies two Reals as cheaply as a Real and a double it would have to
-  // convert first: there the plot takes the scales as they are (the same product, bit for bit).
-  (void)scales;
-  return PlotPoint(x, y);
-#else
   if (!scales.doubles) return PlotPoint(x, y);
   int column, row;
   if (PixelOf(NearestInt64OfProduct(x, scales.x), NearestInt64OfProduct(y, scales.y), column, row))
     PutPixel(column, row, kPointColor);
-#endif
 }
 
 // One point of the trajectory: the step, the observers, the plot, then the mouse and the keys.

@@ -13,6 +13,8 @@
 
 #if VDP_SOFT_REAL
 
+#include <cmath>
+
 #include "model/soft_real.h"
 
 using Real = SoftReal;
@@ -21,9 +23,25 @@ constexpr Real RealFromBits(std::uint16_t signExponent, std::uint64_t significan
   return Real(signExponent, significand, 0);
 }
 
-// NearestInt64(value · scale) for a scale that is a double: the double converts exactly, so
-// this is the product of two Reals.
-inline std::int64_t NearestInt64OfProduct(Real value, const double& scale) { return NearestInt64(value * Real(scale)); }
+// NearestInt64(value · scale) for a scale that is a double: the integer nearest R, the product
+// of two Reals rounded to 64 bits (the double converts exactly). Where the value is 0 or normal
+// in the double's range, the double product p of its nearest double d and the scale decides
+// whenever |p| < 2^30 and p is more than 1/2 - 2^-20 from its nearest integer n:
+//   |d - v| <= 2^-53 |v|, so |d·s - v·s| <= 2^-53 |v·s| < 2^-21.9 (|v·s| < 2^31 here);
+//   |p - d·s| <= 2^-53 |d·s| + 2^-1075 < 2^-21.9 (a subnormal p adds at most 2^-1075);
+//   |R - v·s| <= 2^-64 |v·s| + 2^-16446 < 2^-32.
+// So |p - R| < 2^-20 and |R - n| < 1/2: n is R's nearest integer, with no tie to break. The
+// other cases (an infinite or NaN p fails both tests) take the product of two Reals.
+inline std::int64_t NearestInt64OfProduct(Real value, const double& scale) {
+  const unsigned e = value.SignExponent() & 0x7FFFu;
+  const bool inRange = (e - 0x3C01u < 0x7FEu && (value.Significand() >> 63)) || (e == 0 && value.Significand() == 0);
+  if (inRange) {
+    const double p = NearestDouble(value) * scale;
+    const double n = std::nearbyint(p);
+    if (std::fabs(p) < 0x1p30 && std::fabs(p - n) < 0.5 - 0x1p-20) return static_cast<std::int64_t>(n);
+  }
+  return NearestInt64(value * Real(scale));
+}
 
 #else
 

@@ -25,7 +25,6 @@
 #ifdef VDP_SOFT_FAST_STEP
 
 #include <cstdint>
-#include <cstring>
 
 #include "model/fast_step_decision.h"
 #include "model/integrator.h"
@@ -71,23 +70,6 @@ template <int E>
 inline unsigned ZeroOrInWindowOf(Real v) {
   const std::uint16_t word = v.SignExponent() & 0x7FFF;
   return InWindowOf<E>(word, v.Significand()) | (Bit(word == 0) & Bit(v.Significand() == 0));
-}
-
-// The double nearest a Real that is 0 or normal within the double's normal range (the guards'
-// range), ties to even: the top 53 bits of the significand, rounded by the 11 below them; a
-// carry out of the top moves into the exponent field by itself. Other values give some
-// double, which the guards then discard.
-inline double NearestDouble(Real v) {
-  const std::uint64_t m = v.Significand();
-  const std::uint64_t e = v.SignExponent() & 0x7FFFu;
-  std::uint64_t top = m >> 11;
-  const std::uint64_t rest = m & 0x7FF;
-  top += (rest > 0x400) | ((rest == 0x400) & top & 1);
-  const std::uint64_t magnitude = m == 0 ? 0 : ((e - (kBias - 1023)) << 52) + (top - (std::uint64_t{1} << 52));
-  const std::uint64_t bits = (static_cast<std::uint64_t>(v.SignExponent() >> 15) << 63) | magnitude;
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
 }
 
 FastStepCounts counts;

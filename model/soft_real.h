@@ -384,6 +384,22 @@ class SoftReal {
   }
 };
 
+// The double nearest a value that is 0 or normal within the double's normal range (biased
+// exponents 0x3C01 to 0x43FE), ties to even: the top 53 bits of the significand, rounded by the
+// 11 below them; a carry out of the top moves into the exponent field by itself. Other values
+// give some double, which a caller's guards discard.
+inline double NearestDouble(SoftReal v) {
+  const std::uint64_t m = v.Significand();
+  const std::uint64_t e = v.SignExponent() & 0x7FFFu;
+  std::uint64_t top = m >> 11;
+  const std::uint64_t rest = m & 0x7FF;
+  top += (rest > 0x400) | ((rest == 0x400) & top & 1);
+  const std::uint64_t magnitude =
+      m == 0 ? 0 : ((e - (SoftReal::kBias - 1023)) << 52) + (top - (std::uint64_t{1} << 52));
+  const std::uint64_t bits = (static_cast<std::uint64_t>(v.SignExponent() >> 15) << 63) | magnitude;
+  return __builtin_bit_cast(double, bits);
+}
+
 template <>
 class std::numeric_limits<SoftReal> {
  public:

@@ -159,6 +159,44 @@ TEST(Real, NearestOfAProductByADoubleIsTheRealOne) {
   EXPECT_EQ(NearestInt64OfProduct(nan, 120), NearestInt64(nan));
 }
 
+// The software Real's plot decides most products in double: a few ulps either side of each
+// half (the closest calls), at 2^30 where that stops, and for values and scales outside the
+// double's range it must still give the Reals' nearest integer, ties to even.
+TEST(Real, NearestOfAProductByADoubleAtHalvesAndEdges) {
+  const double scales[] = {120, 45, 3, 0.1, -7, 1e-300, 0x1p-1074, 1e300, std::numeric_limits<double>::infinity()};
+  const std::int64_t below[] = {0, 1, 2, 319, 240, -1, -3, 1 << 29, (1 << 30) - 1, 1 << 30, 1ll << 31, 1ll << 40,
+                                (1ll << 53) + 1, 1ll << 62, -(1ll << 62)};
+  for (const double s : scales) {
+    for (const std::int64_t k : below) {
+      const RealBits near = BitsOf((Real(k) + Real(0.5)) / Real(s));
+      for (int ulps = -3; ulps <= 3; ++ulps) {
+        const std::uint64_t m = near.significand + static_cast<std::uint64_t>(ulps);
+        if (!(m >> 63)) continue;  // a nudge out of the binade
+        const Real v = RealFromBits(near.signExponent, m);
+        EXPECT_EQ(NearestInt64OfProduct(v, s), NearestInt64(v * Real(s))) << Digits(v) << " * " << s;
+      }
+    }
+  }
+  // Outside the double's range, subnormal, zero of either sign.
+  const Real edges[] = {RealFromBits(0x3C00, 0xC000000000000000), RealFromBits(0x43FF, 0x8000000000000001),
+                        RealFromBits(0x0000, 0x0000000000000123), RealFromBits(0x8000, 0), Real(0),
+                        RealFromBits(0x3C01, 0xFFFFFFFFFFFFFFFF), RealFromBits(0x43FE, 0xFFFFFFFFFFFFFC00)};
+  for (const Real v : edges) {
+    for (const double s : scales) {
+      EXPECT_EQ(NearestInt64OfProduct(v, s), NearestInt64(v * Real(s))) << Digits(v) << " * " << s;
+    }
+  }
+  // Points of the plot's range at random.
+  std::mt19937_64 random(31);
+  std::uniform_int_distribution<std::uint64_t> significand(std::uint64_t{1} << 63, ~std::uint64_t{0});
+  std::uniform_int_distribution<int> exponent(0x3FFF - 40, 0x3FFF + 12);
+  for (int i = 0; i < 200000; ++i) {
+    const Real v = RealFromBits(static_cast<std::uint16_t>(exponent(random) | (i & 1) << 15), significand(random));
+    const double s = scales[i % 5];
+    ASSERT_EQ(NearestInt64OfProduct(v, s), NearestInt64(v * Real(s))) << Digits(v) << " * " << s;
+  }
+}
+
 // The scheme's lines on the other 80-bit type of this build, a route independent of the
 // accepted step's: the software type where Real is the x87's, the x87 itself where Real is
 // the software type on x86, and elsewhere the software type's general operations (the step
