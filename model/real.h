@@ -32,7 +32,11 @@ constexpr Real RealFromBits(std::uint16_t signExponent, std::uint64_t significan
 //   |R - v·s| <= 2^-64 |v·s| + 2^-16446 < 2^-32.
 // So |p - R| < 2^-20 and |R - n| < 1/2: n is R's nearest integer, with no tie to break. The
 // other cases (an infinite or NaN p fails both tests) take the product of two Reals.
-inline std::int64_t NearestInt64OfProduct(Real value, const double& scale) {
+// (The two Reals' product out of line: the plot's loop keeps only the double path inline.)
+[[gnu::noinline]] inline std::int64_t NearestInt64OfRealProduct(Real value, double scale) {
+  return NearestInt64(value * Real(scale));
+}
+[[gnu::always_inline]] inline std::int64_t NearestInt64OfProduct(Real value, const double& scale) {
   const unsigned e = value.SignExponent() & 0x7FFFu;
   const bool inRange = (e - 0x3C01u < 0x7FEu && (value.Significand() >> 63)) || (e == 0 && value.Significand() == 0);
   if (inRange) {
@@ -40,7 +44,7 @@ inline std::int64_t NearestInt64OfProduct(Real value, const double& scale) {
     const double n = std::nearbyint(p);
     if (std::fabs(p) < 0x1p30 && std::fabs(p - n) < 0.5 - 0x1p-20) return static_cast<std::int64_t>(n);
   }
-  return NearestInt64(value * Real(scale));
+  return NearestInt64OfRealProduct(value, scale);
 }
 
 #else

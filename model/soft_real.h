@@ -233,25 +233,33 @@ class SoftReal {
   [[gnu::always_inline]] static auto AddCommon(std::uint64_t ma, unsigned sa, std::uint64_t mb, unsigned sb, Made made,
                                                Failed failed) {
     const unsigned ea = sa & 0x7FFFu, eb = sb & 0x7FFFu;
-    const bool swap = ea < eb || (ea == eb && ma < mb);
-    const std::uint64_t big = swap ? mb : ma, small = swap ? ma : mb;
-    const unsigned d = swap ? eb - ea : ea - eb;
-    int e = static_cast<int>(swap ? eb : ea);
-    const unsigned sign = (swap ? sb : sa) & 0x8000u;
+    if (ea < eb || (ea == eb && ma < mb)) return AddOrdered(mb, sb, ma, sa, made, failed);
+    return AddOrdered(ma, sa, mb, sb, made, failed);
+  }
+  // The sum with |a| >= |b|, a's words first.
+  template <class Made, class Failed>
+  [[gnu::always_inline]] static auto AddOrdered(std::uint64_t big, unsigned sa, std::uint64_t small, unsigned sb,
+                                                Made made, Failed failed) {
+    const unsigned d = (sa & 0x7FFFu) - (sb & 0x7FFFu);
+    int e = static_cast<int>(sa & 0x7FFFu);
+    const unsigned sign = sa & 0x8000u;
     if (d >= 64) [[unlikely]]
       return failed();
     const std::uint64_t yhi = small >> d, ylo = (small << 1) << (63 - d);
-    std::uint64_t hi, lo;
+    std::uint64_t hi;
     if (!((sa ^ sb) & 0x8000)) {
       hi = big + yhi;
-      lo = ylo;
-      if (hi < big) {  // one binade up
-        lo = (lo >> 1) | (lo & 1) | (hi << 63);
-        hi = (hi >> 1) | kIntegerBit;
+      if (hi >= big) {
+        // The rounding from the bits shifted out and the sum's last bit, big's and yhi's
+        // together, beside the sum itself.
+        hi += (ylo > kIntegerBit) | ((ylo == kIntegerBit) & (big ^ yhi));
+      } else {  // one binade up
+        const std::uint64_t lo = (ylo >> 1) | (ylo & 1) | (hi << 63);
+        hi = RoundedUp((hi >> 1) | kIntegerBit, lo);
         ++e;
       }
     } else {
-      lo = 0 - ylo;
+      std::uint64_t lo = 0 - ylo;
       hi = big - yhi - (ylo != 0);
       if (!(hi >> 63)) {
         if (hi == 0) [[unlikely]]
@@ -261,8 +269,8 @@ class SoftReal {
         lo <<= shift;
         e -= shift;
       }
+      hi = RoundedUp(hi, lo);
     }
-    hi = RoundedUp(hi, lo);
     if (static_cast<unsigned>(e - 1) >= 0x7FFEu || hi == 0) [[unlikely]]
       return failed();
     return made(sign | static_cast<unsigned>(e), hi);
@@ -292,11 +300,12 @@ class SoftReal {
                                                Failed failed) {
     std::uint64_t hi, lo;
     Multiply(ma, mb, hi, lo);
+    // Both roundings at once, as it stands and shifted by one, the top bit choosing: the shift
+    // then leaves the path from the product to the result.
     const unsigned shift = static_cast<unsigned>(hi >> 63) ^ 1u;
-    hi = (hi << shift) | ((lo >> 63) & shift);
-    lo <<= shift;
+    const std::uint64_t asIs = RoundedUp(hi, lo), shifted = RoundedUp((hi << 1) | (lo >> 63), lo << 1);
     const int e = static_cast<int>((sa & 0x7FFFu) + (sb & 0x7FFFu) - shift) - static_cast<int>(kBias) + 1;
-    hi = RoundedUp(hi, lo);
+    hi = shift ? shifted : asIs;
     if (static_cast<unsigned>(e - 1) >= 0x7FFEu || hi == 0) [[unlikely]]
       return failed();
     return made(((sa ^ sb) & 0x8000u) | static_cast<unsigned>(e), hi);

@@ -164,8 +164,21 @@ TEST(Real, NearestOfAProductByADoubleIsTheRealOne) {
 // double's range it must still give the Reals' nearest integer, ties to even.
 TEST(Real, NearestOfAProductByADoubleAtHalvesAndEdges) {
   const double scales[] = {120, 45, 3, 0.1, -7, 1e-300, 0x1p-1074, 1e300, std::numeric_limits<double>::infinity()};
-  const std::int64_t below[] = {0, 1, 2, 319, 240, -1, -3, 1 << 29, (1 << 30) - 1, 1 << 30, 1ll << 31, 1ll << 40,
-                                (1ll << 53) + 1, 1ll << 62, -(1ll << 62)};
+  const std::int64_t below[] = {0,
+                                1,
+                                2,
+                                319,
+                                240,
+                                -1,
+                                -3,
+                                1 << 29,
+                                (1 << 30) - 1,
+                                1 << 30,
+                                1ll << 31,
+                                1ll << 40,
+                                (1ll << 53) + 1,
+                                1ll << 62,
+                                -(1ll << 62)};
   for (const double s : scales) {
     for (const std::int64_t k : below) {
       const RealBits near = BitsOf((Real(k) + Real(0.5)) / Real(s));
@@ -178,9 +191,13 @@ TEST(Real, NearestOfAProductByADoubleAtHalvesAndEdges) {
     }
   }
   // Outside the double's range, subnormal, zero of either sign.
-  const Real edges[] = {RealFromBits(0x3C00, 0xC000000000000000), RealFromBits(0x43FF, 0x8000000000000001),
-                        RealFromBits(0x0000, 0x0000000000000123), RealFromBits(0x8000, 0), Real(0),
-                        RealFromBits(0x3C01, 0xFFFFFFFFFFFFFFFF), RealFromBits(0x43FE, 0xFFFFFFFFFFFFFC00)};
+  const Real edges[] = {RealFromBits(0x3C00, 0xC000000000000000),
+                        RealFromBits(0x43FF, 0x8000000000000001),
+                        RealFromBits(0x0000, 0x0000000000000123),
+                        RealFromBits(0x8000, 0),
+                        Real(0),
+                        RealFromBits(0x3C01, 0xFFFFFFFFFFFFFFFF),
+                        RealFromBits(0x43FE, 0xFFFFFFFFFFFFFC00)};
   for (const Real v : edges) {
     for (const double s : scales) {
       EXPECT_EQ(NearestInt64OfProduct(v, s), NearestInt64(v * Real(s))) << Digits(v) << " * " << s;
