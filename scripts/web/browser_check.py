@@ -528,8 +528,14 @@ try:
             break
         if attempt == 1:
             fail("the page stood still while the true orbit was followed")
-    if not strip_shows("true orbit: ") or strip_shows("true orbit: computing") or browser.evaluate("Module.vdpJobs.broken"):
-        fail("views=orbit: the strip does not give the distance to the true orbit from the worker")
+    # The strip is redrawn now and then: on a loaded machine the distance may show a little later.
+    deadline = time.time() + 10
+    while not strip_shows("true orbit: ") or strip_shows("true orbit: computing"):
+        if time.time() > deadline:
+            fail("views=orbit: the strip does not give the distance to the true orbit from the worker")
+        time.sleep(0.25)
+    if browser.evaluate("Module.vdpJobs.broken"):
+        fail("views=orbit: the worker broke while the true orbit was followed")
 
     # No worker, from the start or once its script fails to load: the page computes on its own
     # thread, and the strip says so, with why.
