@@ -37,9 +37,7 @@ constexpr Real RealFromBits(std::uint16_t signExponent, std::uint64_t significan
   return NearestInt64(value * Real(scale));
 }
 [[gnu::always_inline]] inline std::int64_t NearestInt64OfProduct(Real value, const double& scale) {
-  const unsigned e = value.SignExponent() & 0x7FFFu;
-  const bool inRange = (e - 0x3C01u < 0x7FEu && (value.Significand() >> 63)) || (e == 0 && value.Significand() == 0);
-  if (inRange) {
+  if (InDoubleRange(value)) {
     const double p = NearestDouble(value) * scale;
     const double n = std::nearbyint(p);
     if (std::fabs(p) < 0x1p30 && std::fabs(p - n) < 0.5 - 0x1p-20) return static_cast<std::int64_t>(n);

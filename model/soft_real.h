@@ -236,18 +236,18 @@ class SoftReal {
     if (ea < eb || (ea == eb && ma < mb)) return AddOrdered(mb, sb, ma, sa, made, failed);
     return AddOrdered(ma, sa, mb, sb, made, failed);
   }
-  // The sum with |a| >= |b|, a's words first.
+  // The sum of the larger magnitude (big, its sign-and-exponent word seBig) and the smaller.
   template <class Made, class Failed>
-  [[gnu::always_inline]] static auto AddOrdered(std::uint64_t big, unsigned sa, std::uint64_t small, unsigned sb,
-                                                Made made, Failed failed) {
-    const unsigned d = (sa & 0x7FFFu) - (sb & 0x7FFFu);
-    int e = static_cast<int>(sa & 0x7FFFu);
-    const unsigned sign = sa & 0x8000u;
+  [[gnu::always_inline]] static auto AddOrdered(std::uint64_t big, unsigned seBig, std::uint64_t small,
+                                                unsigned seSmall, Made made, Failed failed) {
+    const unsigned d = (seBig & 0x7FFFu) - (seSmall & 0x7FFFu);
+    int e = static_cast<int>(seBig & 0x7FFFu);
+    const unsigned sign = seBig & 0x8000u;
     if (d >= 64) [[unlikely]]
       return failed();
     const std::uint64_t yhi = small >> d, ylo = (small << 1) << (63 - d);
     std::uint64_t hi;
-    if (!((sa ^ sb) & 0x8000)) {
+    if (!((seBig ^ seSmall) & 0x8000)) {
       hi = big + yhi;
       if (hi >= big) {
         // The rounding from the bits shifted out and the sum's last bit, big's and yhi's
@@ -393,8 +393,14 @@ class SoftReal {
   }
 };
 
-// The double nearest a value that is 0 or normal within the double's normal range (biased
-// exponents 0x3C01 to 0x43FE), ties to even: the top 53 bits of the significand, rounded by the
+// Whether a value is 0 or normal within the double's normal range (biased exponents 0x3C01 to
+// 0x43FE): where NearestDouble is the nearest double.
+inline bool InDoubleRange(SoftReal v) {
+  const unsigned e = v.SignExponent() & 0x7FFFu;
+  return (e - 0x3C01u < 0x7FEu && (v.Significand() >> 63)) || (e == 0 && v.Significand() == 0);
+}
+
+// The double nearest a value InDoubleRange, ties to even: the top 53 bits of the significand, rounded by the
 // 11 below them; a carry out of the top moves into the exponent field by itself. Other values
 // give some double, which a caller's guards discard.
 inline double NearestDouble(SoftReal v) {
